@@ -1,0 +1,79 @@
+// SuperlistboxEx: the multi-column playlist with text, image and button cells.
+#pragma once
+
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "runtime/controls.h"
+
+namespace mf {
+
+enum class ColumnKind { Text = 0, Image = 1, Button = 5 };
+
+struct ListColumn {
+    Text title;
+    int width = 0;
+    ColumnKind kind = ColumnKind::Text;
+    int image_width = 0;
+    int image_height = 0;
+};
+
+// A cell holds a text, or the image handle of an image or button cell (0: none).
+struct ListCell {
+    Text text;
+    int image = 0;
+};
+
+class ListControl : public Control {
+public:
+    using Control::Control;
+
+    // Columns: `position` is 1-based; a position past the end appends.
+    void insert_column(int position, ListColumn column);
+    int column_count() const { return static_cast<int>(columns_.size()); }
+    const ListColumn& column(int c) const { return columns_[static_cast<std::size_t>(c - 1)]; }
+
+    // Appends one empty row and returns its index (the new row count). With
+    // `deferred_layout` the backend is not told until the next refresh().
+    int add_row(bool deferred_layout);
+    int row_count() const { return static_cast<int>(rows_.size()); }
+    // A row or column outside the list changes nothing; no redraw until refresh().
+    void set_cell_text(int row, int column, const Text& text);
+    void set_cell_image(int row, int column, int image_handle);
+    // The cell's text; empty for a cell never filled or outside the list.
+    Text cell_text(int row, int column) const;
+    int cell_image(int row, int column) const;
+    // Removes the row, moves the rows below it up and redraws; outside: nothing.
+    void remove_row(int row);
+    // Completes the deferred layout and redraws every row.
+    void refresh();
+
+    // 0 when none.
+    int selected_row() const { return selected_; }
+    void set_selected_row(int row);
+
+    // Events: (row, column), rows 1-based; column 1-based or 0.
+    std::function<void(int row, int column)> row_clicked;
+    std::function<void(int row, int column)> row_double_clicked;
+
+    // Input from the backend (row 0 or column 0: outside the rows / columns).
+    // A left press on a row selects it; the release over the row where the press was
+    // raises row_clicked, with the pressed column when the release is over the same
+    // column, else 0. The second press of a double click raises row_double_clicked,
+    // and its release raises nothing.
+    void user_press(int row, int column);
+    void user_release(int row, int column);
+    void user_double_press(int row, int column);
+
+private:
+    std::vector<ListColumn> columns_;
+    std::vector<std::vector<ListCell>> rows_;
+    int selected_ = 0;
+    int pressed_row_ = 0, pressed_column_ = 0;
+    bool swallow_release_ = false;
+    bool layout_pending_ = false;
+    ListCell* cell(int row, int column);
+};
+
+}  // namespace mf

@@ -1,0 +1,76 @@
+// Services of the run time that need no backend: environment and folders, files,
+// the file search, random numbers and worker threads. All paths are Text (code
+// page 936) and are converted to the system's UTF-8 here.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "text/text.h"
+
+namespace mf {
+
+// ---- environment and folders ----
+// The variable's value; empty when not set.
+Text get_env_text(const Text& name);
+// The user's music folder, with a trailing "/": XDG_MUSIC_DIR from
+// ~/.config/user-dirs.dirs, else $HOME/Music/.
+Text music_folder();
+// The per-user configuration folder, no trailing "/": $XDG_CONFIG_HOME, else $HOME/.config.
+Text config_home();
+
+// ---- files ----
+// True when a file or folder of that name exists.
+bool path_exists(const Text& path);
+// All bytes of the file; empty when it cannot be opened or read, or is a folder.
+Bytes read_entire_file(const Text& path);
+// Creates one folder level; false when it cannot.
+bool create_folder(const Text& path);
+
+// ---- the file search ----
+// Matches the files (not folders) of one folder against a pattern such as
+// "/home/u/Music/*.MP3", the name compared without regard to case; hidden files are
+// listed; names come in NTFS order (upper-cased byte order). Subfolders are not searched.
+class FileSearch {
+public:
+    ~FileSearch();
+    // With a pattern: closes a search still open and returns the first match. With the
+    // empty text: the next match of the open search; empty when there is none (or no
+    // search is open), which closes the search.
+    Text next_matching_file(const Text& pattern);
+    void close();
+    bool is_open() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// ---- random numbers (thread-safe) ----
+// Seeds from the clock.
+void seed_random();
+// A whole number from `a` to `b`, both included (the bounds are ordered first).
+int random_in_range(int a, int b);
+
+// ---- worker threads ----
+// A thread started with a cooperative stop: the routine checks `stop_requested()`
+// between its steps.
+class WorkerThread {
+public:
+    explicit WorkerThread(std::function<void(const std::atomic<bool>& stop)> routine);
+    ~WorkerThread();  // requests the stop and joins
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    // Asks the routine to end between two steps and waits until it has.
+    void stop_and_join();
+    bool finished() const { return finished_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mf
