@@ -1,0 +1,12 @@
+# Writes a C++ file with each form's text as a string_view constant.
+set(body "#include \"embedded_forms.h\"\n\nnamespace mf {\n")
+foreach(form ${FORMS})
+  file(READ ${DIR}/${form}.form hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(LENGTH "${hex}" n)
+  math(EXPR n "${n} / 2")
+  string(APPEND body "static const char ${form}_bytes[] = {${bytes}};\n")
+  string(APPEND body "std::string_view ${form}_form() { return {${form}_bytes, ${n}}; }\n")
+endforeach()
+string(APPEND body "}  // namespace mf\n")
+file(WRITE ${OUT} "${body}")
