@@ -1,7 +1,7 @@
 // The main window's set-up, once its form has created the controls.
-#include "embedded_pictures.h"
 #include "player/fixed_texts.h"
 #include "player/player.h"
+#include "resources/embedded_pictures.h"
 #include "text/text_ops.h"
 
 namespace mf {
@@ -20,8 +20,9 @@ void Player::OnMainWindowCreated() {
     u.ProgressSlider.set_band_start(0);
 
     g.g_imageGroup->create();
-    const Bytes* pictures[5] = {&NoteIconRed(), &NoteIconBlue(), &NoteIconGreen(), &PlayCellIcon(),
-                                &RemoveCellIcon()};
+    const Bytes* pictures[5] = {&resources::NoteIconRed(), &resources::NoteIconBlue(),
+                                &resources::NoteIconGreen(), &resources::PlayCellIcon(),
+                                &resources::RemoveCellIcon()};
     for (int i = 1; i <= 5; ++i) {
         int k = g.g_imageGroup->load_from_bytes(*pictures[i - 1], i);
         g.g_iconHandles[static_cast<std::size_t>(i)] = g.g_imageGroup->handle(k);

@@ -75,8 +75,10 @@ public:
     explicit Player(Platform& platform);
     ~Player();
 
-    // Program start and exit.
+    // Program start and exit. ProgramEntry = StartUp, then the message loop.
     int ProgramEntry();
+    // Everything before the message loop: the globals, the exit routine, the main window.
+    void StartUp();
     void InitGlobals();
     void ReleaseGlobals();
     void OnMainWindowClosing();

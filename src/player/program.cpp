@@ -3,6 +3,7 @@
 #include "player/fixed_texts.h"
 #include "player/player.h"
 #include "runtime/fatal.h"
+#include "resources/embedded_pictures.h"
 #include "runtime/forms.h"
 
 namespace mf {
@@ -11,12 +12,28 @@ Player::Player(Platform& platform) : platform_(platform) {}
 
 Player::~Player() = default;
 
+namespace {
+
+// The pictures that the window forms name.
+void register_form_pictures() {
+    register_picture("PlayButtonIcon", resources::PlayButtonIcon());
+    register_picture("PauseButtonIcon", resources::PauseButtonIcon());
+    register_picture("StopButtonIcon", resources::StopButtonIcon());
+}
+
+}  // namespace
+
 int Player::ProgramEntry() {
+    StartUp();
+    platform_.run_message_loop();
+    return 0;
+}
+
+void Player::StartUp() {
+    register_form_pictures();
     InitGlobals();
     exit_cleanup_ = [this] { ReleaseGlobals(); };
     load_start_window();
-    platform_.run_message_loop();
-    return 0;
 }
 
 void Player::RunExitCleanup() {
@@ -46,9 +63,11 @@ void Player::load_start_window() {
     if (!main_window_) fatal_runtime_error(fixed_texts().load_window_failed);
     ui_ = std::make_unique<MainWindowUi>(*main_window_);
     bind_main_window_events();
-    if (main_window_->creation_complete) main_window_->creation_complete();
-    if (main_window_->resized) main_window_->resized();
+    // Shown first so the window has its handle and its timers run; nothing is drawn
+    // before the set-up below has returned to the event loop.
     platform_.show_window(*main_window_);
+    main_window_->creation_complete();
+    main_window_->resized();
 }
 
 void Player::bind_main_window_events() {
