@@ -12,17 +12,13 @@
 #include "text/encoding.h"
 
 namespace mf {
-namespace {
-
-constexpr std::int64_t kSmallRead = 64 * 1024;
-
-}  // namespace
 
 DataFile::DataFile(DataFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       in_memory_(std::exchange(other.in_memory_, false)),
       memory_(std::move(other.memory_)),
-      memory_position_(std::exchange(other.memory_position_, 0)) {}
+      length_(std::exchange(other.length_, -1)),
+      position_(std::exchange(other.position_, 0)) {}
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
     if (this != &other) {
@@ -30,7 +26,8 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         in_memory_ = std::exchange(other.in_memory_, false);
         memory_ = std::move(other.memory_);
-        memory_position_ = std::exchange(other.memory_position_, 0);
+        length_ = std::exchange(other.length_, -1);
+        position_ = std::exchange(other.position_, 0);
     }
     return *this;
 }
@@ -48,58 +45,45 @@ DataFile open_data_file(const Text& path) {
         return file;
     }
     file.fd_ = fd;
+    file.length_ = st.st_size;
     return file;
 }
 
 DataFile data_file_in_memory(Bytes contents) {
     DataFile file;
     file.in_memory_ = true;
+    file.length_ = contents.length();
     file.memory_ = std::move(contents);
     return file;
 }
 
-std::int64_t DataFile::length() const {
-    if (in_memory_) return memory_.length();
-    if (fd_ < 0) return -1;
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return -1;
-    return st.st_size;
-}
+std::int64_t DataFile::length() const { return length_; }
 
 void DataFile::move_position(FileOrigin from, std::int64_t offset) {
-    if (in_memory_) {
-        std::int64_t target = from == FileOrigin::Start ? offset : memory_.length() + offset;
-        if (target >= 0) memory_position_ = target;
-        return;
-    }
-    if (fd_ < 0) return;
-    ::lseek(fd_, static_cast<off_t>(offset), from == FileOrigin::Start ? SEEK_SET : SEEK_END);
+    if (!is_open()) return;
+    std::int64_t target = from == FileOrigin::Start ? offset : length_ + offset;
+    if (target >= 0) position_ = target;
 }
 
 Bytes DataFile::read_bytes(std::int64_t n) {
     if (n <= 0 || !is_open()) return {};
+    // Never more than the file holds, so that a claimed size far beyond the end
+    // allocates nothing extra.
+    std::int64_t count = std::min(n, std::max<std::int64_t>(0, length_ - position_));
+    if (count == 0) return {};
     if (in_memory_) {
-        std::int64_t left = std::max<std::int64_t>(0, memory_.length() - memory_position_);
-        std::int64_t count = std::min(n, left);
-        if (count == 0) return {};
-        Bytes out(memory_.data() + memory_position_, static_cast<std::size_t>(count));
-        memory_position_ += count;
+        Bytes out(memory_.data() + position_, static_cast<std::size_t>(count));
+        position_ += count;
         return out;
-    }
-    // A large request is sized by what the file still holds, so that a claimed size
-    // far beyond the end allocates nothing extra.
-    std::int64_t count = n;
-    if (n > kSmallRead) {
-        off_t here = ::lseek(fd_, 0, SEEK_CUR);
-        if (here >= 0) count = std::min(n, std::max<std::int64_t>(0, length() - here));
     }
     std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
     std::size_t got = 0;
     while (got < data.size()) {
-        ssize_t r = ::read(fd_, data.data() + got, data.size() - got);
+        ssize_t r = ::pread(fd_, data.data() + got, data.size() - got, static_cast<off_t>(position_));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
+        position_ += r;
     }
     data.resize(got);
     return Bytes(std::move(data));
@@ -117,7 +101,8 @@ void DataFile::close() {
     fd_ = -1;
     in_memory_ = false;
     memory_ = {};
-    memory_position_ = 0;
+    length_ = -1;
+    position_ = 0;
 }
 
 }  // namespace mf

@@ -1,6 +1,8 @@
 // The data-file operations the tag reader uses: a file opened read-only as raw bytes,
 // its length, moving the read position, and reading n bytes.
 //
+// The file's length is taken once, when it is opened.
+//
 // A DataFile that did not open plays the part of file number 0: its length reads as
 // -1, moves do nothing, reads give nothing and closing it does nothing. A DataFile can
 // also stand over a block in memory, read exactly as a file of those bytes would be.
@@ -44,7 +46,10 @@ private:
     int fd_ = -1;
     bool in_memory_ = false;
     Bytes memory_;
-    std::int64_t memory_position_ = 0;
+    // The length taken when the file was opened, and the read position, kept here so
+    // that moving costs no system call.
+    std::int64_t length_ = -1;
+    std::int64_t position_ = 0;
 };
 
 // Opens an existing regular file read-only, never creating one. `path` is converted
