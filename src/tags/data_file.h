@@ -3,7 +3,7 @@
 //
 // The file's length is taken once, when it is opened.
 //
-// A DataFile that did not open plays the part of file number 0: its length reads as
+// A DataFile that did not open stands for file number 0: its length reads as
 // -1, moves do nothing, reads give nothing and closing it does nothing. A DataFile can
 // also stand over a block in memory, read exactly as a file of those bytes would be.
 #pragma once
