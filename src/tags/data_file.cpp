@@ -1,0 +1,108 @@
+#include "tags/data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "text/encoding.h"
+
+namespace mf {
+
+DataFile::DataFile(DataFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      in_memory_(std::exchange(other.in_memory_, false)),
+      memory_(std::move(other.memory_)),
+      length_(std::exchange(other.length_, -1)),
+      position_(std::exchange(other.position_, 0)) {}
+
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        in_memory_ = std::exchange(other.in_memory_, false);
+        memory_ = std::move(other.memory_);
+        length_ = std::exchange(other.length_, -1);
+        position_ = std::exchange(other.position_, 0);
+    }
+    return *this;
+}
+
+DataFile open_data_file(const Text& path) {
+    DataFile file;
+    if (path.empty()) return file;
+    std::string name = utf8_from_text(path);
+    // Non-blocking so that a FIFO cannot hold the caller; only regular files count.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return file;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return file;
+    }
+    file.fd_ = fd;
+    file.length_ = st.st_size;
+    return file;
+}
+
+DataFile data_file_in_memory(Bytes contents) {
+    DataFile file;
+    file.in_memory_ = true;
+    file.length_ = contents.length();
+    file.memory_ = std::move(contents);
+    return file;
+}
+
+std::int64_t DataFile::length() const { return length_; }
+
+void DataFile::move_position(FileOrigin from, std::int64_t offset) {
+    if (!is_open()) return;
+    std::int64_t target = from == FileOrigin::Start ? offset : length_ + offset;
+    if (target >= 0) position_ = target;
+}
+
+Bytes DataFile::read_bytes(std::int64_t n) {
+    if (n <= 0 || !is_open()) return {};
+    // Never more than the file holds, so that a claimed size far beyond the end
+    // allocates nothing extra.
+    std::int64_t count = std::min(n, std::max<std::int64_t>(0, length_ - position_));
+    if (count == 0) return {};
+    if (in_memory_) {
+        Bytes out(memory_.data() + position_, static_cast<std::size_t>(count));
+        position_ += count;
+        return out;
+    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        ssize_t r = ::pread(fd_, data.data() + got, data.size() - got, static_cast<off_t>(position_));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+        position_ += r;
+    }
+    data.resize(got);
+    return Bytes(std::move(data));
+}
+
+bool DataFile::read_data(std::uint8_t* out, int k) {
+    Bytes got = read_bytes(k);
+    if (got.length() < k) return false;
+    std::memcpy(out, got.data(), static_cast<std::size_t>(k));
+    return true;
+}
+
+void DataFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    in_memory_ = false;
+    memory_ = {};
+    length_ = -1;
+    position_ = 0;
+}
+
+}  // namespace mf

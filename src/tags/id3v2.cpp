@@ -1,0 +1,187 @@
+// The ID3v2 tag at the start of a file: the header test, loading the whole tag, and
+// the frames found by searching the loaded tag for their ids.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "tags/tag_reader.h"
+#include "text/encoding.h"
+#include "text/text_ops.h"
+
+namespace mf {
+namespace {
+
+const Bytes Id3v2Magic = Bytes::of("ID3");
+const Bytes BomLittleEndian{0xFF, 0xFE};
+const Bytes BomBigEndian{0xFE, 0xFF};
+const Bytes ZeroByte{0x00};
+const Bytes Utf8Bom{0xEF, 0xBB, 0xBF};
+constexpr std::uint8_t Utf16Marker = 0x01;
+constexpr std::uint8_t Utf16BigEndianMarker = 0x02;
+constexpr std::uint8_t Utf8Marker = 0x03;
+
+struct FrameRow {
+    const char* id;
+    int entry;
+};
+
+// The frames read, in the order of reading, with the record entry each fills.
+constexpr FrameRow kFrames[] = {
+    {"TIT2", 2}, {"TPE1", 3},  {"TALB", 4},  {"TYER", 6}, {"TRCK", 5},  {"TCON", 7},
+    {"COMM", 8}, {"TOPE", 10}, {"TCOP", 11}, {"TCOM", 9}, {"WXXX", 12}, {"TENC", 13},
+};
+constexpr int kGenreEntry = 7;
+
+// How the bytes left after the prefix become text.
+enum class Decoding { Bytes, Utf16LittleEndian, Utf16BigEndian, Utf8 };
+
+// A synchsafe number (7 bits per byte) from size bytes in little-endian order.
+std::int32_t read_synchsafe_from_bytes(const Bytes& little_endian) {
+    std::int32_t value = 0;
+    for (int k = 4; k >= 1; --k) value = value * 128 + (little_endian.at(k) & 0x7F);
+    return value;
+}
+
+// UTF-16 code units to text; U+0000 and U+FEFF are dropped, an odd last byte too.
+Text text_from_utf16(const Bytes& bytes, bool big_endian) {
+    std::u32string code_points;
+    code_points.reserve(static_cast<std::size_t>(bytes.length() / 2));
+    auto unit = [&](int k) -> char32_t {  // the k-th code unit, 0-based
+        std::uint8_t first = bytes.data()[2 * k], second = bytes.data()[2 * k + 1];
+        return big_endian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+    };
+    int units = bytes.length() / 2;
+    for (int k = 0; k < units; ++k) {
+        char32_t c = unit(k);
+        if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units) {
+            char32_t low = unit(k + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++k;
+            }
+        }
+        if (c != 0 && c != 0xFEFF) code_points += c;
+    }
+    return text_from_code_points(code_points);
+}
+
+}  // namespace
+
+bool TagReader::HasId3v2(DataFile& file) {
+    // 1.
+    if (!file.is_open()) return false;
+    // 2.
+    file.move_position(FileOrigin::Start, 0);
+    if (file.read_bytes(3) != Id3v2Magic) return false;
+    // 3. Version, revision, flags and the four size bytes.
+    std::uint8_t header[7];
+    if (!file.read_data(header, 7)) return false;
+    // 4.
+    for (int k = 0; k < 3; ++k)
+        if (header[k] == 0xFF) return false;
+    for (int k = 3; k < 7; ++k)
+        if (header[k] >= 0x80) return false;
+    return true;
+}
+
+bool TagReader::ReadId3v2(DataFile& file, TagRecord& record) {
+    // 1.
+    if (!HasId3v2(file)) return false;
+    // 2.
+    file.move_position(FileOrigin::Start, 6);
+    Bytes sizeBytes(std::vector<std::uint8_t>(4));
+    file.read_data(sizeBytes.data(), 4);
+    // 3.
+    file.move_position(FileOrigin::Start, 0);
+    int n = DecodeTagSize(sizeBytes);
+    tagBytes = file.read_bytes(n);
+    // 4.
+    for (const FrameRow& row : kFrames) {
+        record[row.entry] = ReadFrameText(Text(row.id));
+        if (row.entry == kGenreEntry && !record[row.entry].empty()) ResolveGenre(record[row.entry]);
+    }
+    // 5.
+    return true;
+}
+
+int TagReader::DecodeTagSize(Bytes& sizeBytes) {
+    for (std::uint8_t& b : sizeBytes.vector()) b &= 0x7F;
+    return sizeBytes.at(1) * 2097152 + sizeBytes.at(2) * 16384 + sizeBytes.at(3) * 128 + sizeBytes.at(4) + 10;
+}
+
+Text TagReader::ReadFrameText(const Text& frameId) {
+    // 1. The first occurrence of the id, wherever it lies.
+    int p = search_bytes(tagBytes, to_byte_set(frameId));
+    if (p == -1) return {};
+    // 2. The size after the id: plain big-endian, synchsafe in a version 2.4 tag.
+    Bytes sizeBytes = middle_of_bytes(tagBytes, p + 4, 4);
+    ReverseBytes(sizeBytes);
+    bool version_4 = tagBytes.at(4) == 4;
+    std::int32_t size = version_4 ? read_synchsafe_from_bytes(sizeBytes) : read_int32_from_bytes(sizeBytes);
+    // 3. Content: empty for a size of 0 or less, cut at the end of the tag.
+    Bytes content = middle_of_bytes(tagBytes, p + 10, size);
+    // 4. The prefix, by the first content byte and the id's first letter.
+    Text letter = left_of_text(frameId, 1);
+    bool decodes = letter == Text("T") || frameId == Text("COMM");
+    std::uint8_t encoding = content.at(1);
+    Decoding decoding = Decoding::Bytes;
+    if (!content.empty() && encoding == Utf16Marker) {
+        // 4.1 UTF-16: drop everything up to and including the chosen mark at m.
+        int m;
+        int h = search_bytes(content, BomLittleEndian);
+        if (h != -1) {
+            m = search_bytes(content, BomLittleEndian, h + 2);
+            if (m == -1) m = search_bytes(content, BomBigEndian);
+            if (m == -1) m = h;
+        } else {
+            m = search_bytes(content, BomBigEndian);
+            if (m == -1) m = 2;
+        }
+        bool big_endian = content.at(m) == 0xFE && content.at(m + 1) == 0xFF;
+        content = right_of_bytes(content, content.length() - m - 1);
+        if (decodes) decoding = big_endian ? Decoding::Utf16BigEndian : Decoding::Utf16LittleEndian;
+    } else if (letter == Text("T")) {
+        // 4.2 A text frame: the encoding byte.
+        content = replace_bytes_part(content, 1, 1);
+        if (encoding == Utf16BigEndianMarker) decoding = Decoding::Utf16BigEndian;
+        if (encoding == Utf8Marker) decoding = Decoding::Utf8;
+    } else if (letter == Text("W")) {
+        // 4.3 The encoding byte and the description with its terminator.
+        int z = search_bytes(content, ZeroByte, 2);
+        if (z != -1) content = replace_bytes_part(content, 1, z);
+    } else {
+        // 4.4 The encoding byte, the language and the description with its terminator.
+        int z = search_bytes(content, ZeroByte, 5);
+        if (z != -1) content = replace_bytes_part(content, 1, z);
+        if (decodes && encoding == Utf8Marker) decoding = Decoding::Utf8;
+    }
+    // 5, 6. Single-byte text is taken as code page 936 with its zero bytes deleted;
+    //       Unicode text is decoded and converted, without U+0000 and U+FEFF.
+    switch (decoding) {
+    case Decoding::Utf16LittleEndian: return text_from_utf16(content, false);
+    case Decoding::Utf16BigEndian: return text_from_utf16(content, true);
+    case Decoding::Utf8: {
+        Bytes utf8 = substitute_bytes(substitute_bytes(content, ZeroByte), Utf8Bom);
+        return text_from_utf8(utf8.view());
+    }
+    case Decoding::Bytes: break;
+    }
+    return read_text_from_bytes(substitute_bytes(content, ZeroByte));
+}
+
+Bytes TagReader::ReverseBytes(Bytes& block) {
+    // A block shorter than four bytes (an id in the last bytes of the tag) is
+    // reversed as it stands.
+    std::vector<std::uint8_t>& b = block.vector();
+    if (b.size() == 4) {
+        std::uint8_t first = b[0];
+        b[0] = b[3];
+        b[3] = first;
+        std::swap(b[1], b[2]);
+    } else {
+        std::reverse(b.begin(), b.end());
+    }
+    return block;
+}
+
+}  // namespace mf
