@@ -41,6 +41,7 @@ struct HeaderLength {
     bool found = false;     // the first frame is an information frame, not audio
     long long samples = 0;  // 0: the header does not tell
     std::size_t bytes = 0;  // stream bytes the header claims, 0 when not given
+    long long lead = 0;     // samples a decoder drops at the start (LAME's delay)
 };
 
 HeaderLength xing_or_vbri(ByteSpan s, std::size_t at, const FrameHeader& h) {
@@ -59,9 +60,11 @@ HeaderLength xing_or_vbri(ByteSpan s, std::size_t at, const FrameHeader& h) {
         if (flags & 8) p += 4;
         if (frames == 0) return out;
         out.samples = frames * h.samples;
-        // LAME's extension (also written by FFmpeg): encoder delay and padding, 12 bits each.
-        const std::uint8_t first = u8(s, p);
-        if (p + 24 <= at + h.size && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) {
+        // LAME's extension: encoder delay and padding, 12 bits each. Decoders trim them
+        // only after LAME's own name (FFmpeg's copy of the tag is played untrimmed).
+        if (p + 24 <= at + h.size && matches(s, p, "LAME", 4)) {
+            constexpr long long kDecoderDelay = 529;
+            out.lead = (be24(s, p + 21) >> 12) + kDecoderDelay;
             const long long trim = (be24(s, p + 21) >> 12) + (be24(s, p + 21) & 0xFFF);
             if (trim < out.samples) out.samples -= trim;
         }
@@ -124,7 +127,7 @@ int mp3_length_ms(ByteSpan file) {
     const HeaderLength header = xing_or_vbri(s, first, h);
     // A header whose byte count runs past the file's end describes what the file
     // was before it was cut: count what is left instead.
-    const bool cut = header.bytes > 0 && header.bytes > end - first + h.size;
+    const bool cut = header.bytes > end;
     if (header.samples > 0 && !cut) return rounded_ms(header.samples, h.sample_rate);
 
     const std::size_t audio = header.found ? find_frame(s, first + h.size, end, kSyncSearch) : first;
@@ -132,7 +135,8 @@ int mp3_length_ms(ByteSpan file) {
     const FrameHeader a = *frame_header_at(s, audio);
     if (!cut && constant_bitrate(s, audio, end, a))
         return rounded_ms((end - audio) * 8.0L, a.bitrate_kbps * 1000.0L);
-    return rounded_ms(counted_samples(s, audio, end, a.sample_rate), a.sample_rate);
+    const long long samples = counted_samples(s, audio, end, a.sample_rate);
+    return rounded_ms(samples > header.lead ? samples - header.lead : 0, a.sample_rate);
 }
 
 }  // namespace mf::media
