@@ -35,7 +35,7 @@ constexpr const char* kSoundFonts[] = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
 };
 // FluidSynth's own gain (0.2) leaves General MIDI music far quieter than other files.
-constexpr double kSynthGain = 0.6;
+constexpr double kSynthGain = 0.8;
 
 int ns_to_ms(gint64 ns) { return static_cast<int>((ns + GST_MSECOND / 2) / GST_MSECOND); }
 
