@@ -200,10 +200,13 @@ TEST_F(GstDevice, PauseFreezesThePositionAndResumeGoesOn) {
     EXPECT_GT(paused_at, 150);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(device.position_ms(), paused_at);
+    const auto resumed = std::chrono::steady_clock::now();
     ASSERT_TRUE(device.resume());
     std::this_thread::sleep_for(300ms);
-    EXPECT_GT(device.position_ms(), paused_at + 150);
-    EXPECT_LT(device.position_ms(), paused_at + 600);
+    const int position = device.position_ms();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - resumed);
+    EXPECT_GT(position, paused_at + 150);
+    EXPECT_LE(position, paused_at + elapsed.count() + 20) << "goes on from where it paused";
 }
 
 TEST_F(GstDevice, StopGoesBackToTheStartAndStaysOpen) {
@@ -217,10 +220,13 @@ TEST_F(GstDevice, StopGoesBackToTheStartAndStaysOpen) {
     EXPECT_EQ(device.position_ms(), 0);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(device.position_ms(), 0);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(device.play(-1));
     std::this_thread::sleep_for(200ms);
-    EXPECT_GT(device.position_ms(), 100);
-    EXPECT_LT(device.position_ms(), 800);
+    const int position = device.position_ms();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_GT(position, 100);
+    EXPECT_LE(position, elapsed.count() + 20) << "plays from the start";
 }
 
 TEST_F(GstDevice, TheEndIsPositionEqualsLengthOnceAndARestartPlaysAgain) {
