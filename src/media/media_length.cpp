@@ -1,0 +1,57 @@
+#include "media/media_length.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "media/bytes_in.h"
+#include "text/encoding.h"
+
+namespace mf {
+
+namespace media {
+
+Kind kind_of(ByteSpan head) {
+    if (matches(head, 0, "RIFF", 4) && matches(head, 8, "WAVE", 4)) return Kind::wav;
+    if (matches(head, 0, "MThd", 4)) return Kind::smf;
+    if (matches(head, 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8)) return Kind::asf;
+    return Kind::mp3;  // MP3 has no signature of its own: its reader looks for frames
+}
+
+namespace {
+
+int length_of(ByteSpan file) {
+    switch (kind_of(file)) {
+        case Kind::wav: return wav_length_ms(file);
+        case Kind::smf: return smf_length_ms(file);
+        case Kind::asf: return asf_length_ms(file);
+        case Kind::mp3: return mp3_length_ms(file);
+        case Kind::unknown: break;
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace media
+
+int media_file_length_ms(const Text& path) {
+    const std::string name = utf8_from_text(path);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    int ms = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Mapped, not read: a length needs a few pages of most files.
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            ms = media::length_of(media::ByteSpan(static_cast<const std::uint8_t*>(p), size));
+            ::munmap(p, size);
+        }
+    }
+    ::close(fd);
+    return ms;
+}
+
+}  // namespace mf

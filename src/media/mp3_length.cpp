@@ -1,0 +1,142 @@
+// MP3 length: the frame count of a Xing/Info (with LAME's gapless trim) or VBRI
+// header; else, when the stream keeps one bitrate, its bytes over that bitrate; else
+// the frames counted one by one.
+#include "media/media_length.h"
+#include "media/mp3_frames.h"
+
+namespace mf::media {
+
+namespace {
+
+constexpr std::size_t kSyncSearch = 128 * 1024;  // junk allowed before the first frame
+constexpr std::size_t kResyncSearch = 8 * 1024;
+constexpr int kBitrateProbes = 16;
+
+// Where the audio starts: after every ID3v2 tag at the front.
+std::size_t after_id3v2(ByteSpan s) {
+    std::size_t at = 0;
+    while (matches(s, at, "ID3", 3) && has(s, at, 10)) {
+        const std::size_t size = (std::size_t{s[at + 6] & 0x7Fu} << 21) | (std::size_t{s[at + 7] & 0x7Fu} << 14) |
+                                 (std::size_t{s[at + 8] & 0x7Fu} << 7) | (s[at + 9] & 0x7Fu);
+        const bool footer = (s[at + 5] & 0x10) != 0;
+        at += 10 + size + (footer ? 10 : 0);
+    }
+    return at < s.size() ? at : s.size();
+}
+
+// Where the audio ends: before an ID3v1 tag and an APEv2 tag at the back.
+std::size_t before_end_tags(ByteSpan s, std::size_t begin) {
+    std::size_t end = s.size();
+    if (end - begin >= 128 && matches(s, end - 128, "TAG", 3)) end -= 128;
+    if (end - begin >= 32 && matches(s, end - 32, "APETAGEX", 8)) {
+        const std::size_t size = le32(s, end - 20);
+        const bool with_header = (le32(s, end - 12) & 0x80000000u) != 0;
+        const std::size_t total = size + (with_header ? 32 : 0);
+        if (total <= end - begin) end -= total;
+    }
+    return end;
+}
+
+struct HeaderLength {
+    bool found = false;     // the first frame is an information frame, not audio
+    long long samples = 0;  // 0: the header does not tell
+    std::size_t bytes = 0;  // stream bytes the header claims, 0 when not given
+    long long lead = 0;     // samples a decoder drops at the start (LAME's delay)
+};
+
+HeaderLength xing_or_vbri(ByteSpan s, std::size_t at, const FrameHeader& h) {
+    HeaderLength out;
+    if (h.layer != 3) return out;
+    const std::size_t side = h.version == 1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
+    const std::size_t x = at + 4 + side;
+    if (x + 8 <= at + h.size && (matches(s, x, "Xing", 4) || matches(s, x, "Info", 4))) {
+        out.found = true;
+        const std::uint32_t flags = be32(s, x + 4);
+        std::size_t p = x + 8;
+        long long frames = 0;
+        if (flags & 1) frames = be32(s, p), p += 4;
+        if (flags & 2) out.bytes = be32(s, p), p += 4;
+        if (flags & 4) p += 100;
+        if (flags & 8) p += 4;
+        if (frames == 0) return out;
+        out.samples = frames * h.samples;
+        // LAME's extension: encoder delay and padding, 12 bits each. Decoders trim them
+        // only after LAME's own name (FFmpeg's copy of the tag is played untrimmed).
+        if (p + 24 <= at + h.size && matches(s, p, "LAME", 4)) {
+            constexpr long long kDecoderDelay = 529;
+            out.lead = (be24(s, p + 21) >> 12) + kDecoderDelay;
+            const long long trim = (be24(s, p + 21) >> 12) + (be24(s, p + 21) & 0xFFF);
+            if (trim < out.samples) out.samples -= trim;
+        }
+        return out;
+    }
+    const std::size_t v = at + 4 + 32;
+    if (v + 18 <= at + h.size && matches(s, v, "VBRI", 4)) {
+        out.found = true;
+        out.bytes = be32(s, v + 10);
+        out.samples = static_cast<long long>(be32(s, v + 14)) * h.samples;
+    }
+    return out;
+}
+
+// True when frames sampled across the stream all have the first frame's bitrate.
+bool constant_bitrate(ByteSpan s, std::size_t first, std::size_t end, const FrameHeader& h) {
+    std::size_t at = first;
+    for (int i = 0; i < 4 && at < end; ++i) {  // the frames right after the first
+        auto f = frame_header_at(s, at);
+        if (!f || !same_stream(h, *f) || f->bitrate_kbps != h.bitrate_kbps) return false;
+        at += f->size;
+    }
+    for (int i = 1; i < kBitrateProbes; ++i) {  // and frames spread over the file
+        const std::size_t probe = first + (end - first) / kBitrateProbes * static_cast<std::size_t>(i);
+        const std::size_t found = find_frame(s, probe, end, kResyncSearch);
+        if (found == end) continue;  // no frame near there: damage, not a bitrate change
+        auto f = frame_header_at(s, found);
+        if (!same_stream(h, *f) || f->bitrate_kbps != h.bitrate_kbps) return false;
+    }
+    return true;
+}
+
+// Samples of every whole frame from `first` to `end`, skipping damage between frames.
+long long counted_samples(ByteSpan s, std::size_t first, std::size_t end, int sample_rate) {
+    long long samples = 0;
+    std::size_t at = first;
+    while (at < end) {
+        auto f = frame_header_at(s, at);
+        if (!f || f->sample_rate != sample_rate) {
+            at = find_frame(s, at + 1, end, end - at);
+            continue;
+        }
+        if (f->size > end - at) break;  // a frame cut short by the end of the file
+        samples += f->samples;
+        at += f->size;
+    }
+    return samples;
+}
+
+}  // namespace
+
+int mp3_length_ms(ByteSpan file) {
+    const std::size_t begin = after_id3v2(file);
+    const std::size_t end = before_end_tags(file, begin);
+    const ByteSpan s = file.first(end);
+    const std::size_t first = find_frame(s, begin, end, kSyncSearch);
+    if (first == end) return 0;
+    const FrameHeader h = *frame_header_at(s, first);
+
+    const HeaderLength header = xing_or_vbri(s, first, h);
+    // A header whose byte count runs past the file's end describes what the file
+    // was before it was cut: count what is left instead.
+    const bool cut = header.bytes > end;
+    if (header.samples > 0 && !cut) return rounded_ms(header.samples, h.sample_rate);
+
+    const std::size_t audio = header.found ? find_frame(s, first + h.size, end, kSyncSearch) : first;
+    if (audio == end) return 0;
+    const FrameHeader a = *frame_header_at(s, audio);
+    if (!cut && constant_bitrate(s, audio, end, a))
+        return rounded_ms((end - audio) * 8.0L, a.bitrate_kbps * 1000.0L);
+    const long long samples = counted_samples(s, audio, end, a.sample_rate);
+    return rounded_ms(samples > header.lead ? samples - header.lead : 0, a.sample_rate);
+}
+
+}  // namespace mf::media

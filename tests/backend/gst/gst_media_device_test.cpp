@@ -1,0 +1,352 @@
+// The GStreamer device heard through a capture sink: what comes out is written to a WAV
+// file as fast as the pipeline can go, and checked the way a listener would hear it.
+#include "backend/gst/gst_media_device.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "media/fixture_files.h"
+#include "media/media_length.h"
+#include "text/encoding.h"
+
+namespace mf {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::fixture;
+using test::Pcm;
+
+Text path_text(const std::string& utf8) { return text_from_utf8(utf8); }
+
+std::string capture_sink(const std::string& wav) {
+    return "audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"" + wav + "\"";
+}
+
+// Polls like the player does until position == length; false on a time-out. Every
+// position before the end must be below the length.
+bool play_to_end(GstMediaDevice& device, std::chrono::milliseconds limit = 20s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const int length = device.length_ms();
+    while (std::chrono::steady_clock::now() < until) {
+        const int position = device.position_ms();
+        if (position == length) return true;
+        EXPECT_LT(position, length);
+        EXPECT_GE(position, 0);
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+// Plays the file from `from_ms` into a capture and returns what came out.
+Pcm capture(const std::string& file, int from_ms = 0, int left = 1000, int right = 1000) {
+    const std::string wav = test::scratch_dir() + "/out.wav";
+    {
+        GstMediaDevice device(capture_sink(wav));
+        EXPECT_TRUE(device.open(path_text(file))) << file;
+        EXPECT_TRUE(device.set_volume(left, right));
+        EXPECT_TRUE(device.play(from_ms));
+        EXPECT_TRUE(play_to_end(device)) << file;
+    }
+    Pcm pcm = test::read_wav(wav);
+    fs::remove_all(fs::path(wav).parent_path());
+    return pcm;
+}
+
+// Rising zero crossings per second over [from, to) seconds of one channel.
+double frequency(const std::vector<double>& x, int rate, double from, double to) {
+    const auto a = std::size_t(from * rate), b = std::min(x.size(), std::size_t(to * rate));
+    int crossings = 0;
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = a + 1; i < b; ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            if (crossings++ == 0) first = i;
+            last = i;
+        }
+    return crossings > 1 ? (crossings - 1) * double(rate) / double(last - first) : 0;
+}
+
+double rms(const std::vector<double>& x, int rate, double from, double to) {
+    const auto a = std::size_t(from * rate), b = std::min(x.size(), std::size_t(to * rate));
+    double sum = 0;
+    for (std::size_t i = a; i < b; ++i) sum += x[i] * x[i];
+    return b > a ? std::sqrt(sum / double(b - a)) : 0;
+}
+
+class GstDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::getenv("GST_REGISTRY")) ::setenv("GST_REGISTRY", MF_GST_REGISTRY, 1);
+    }
+};
+
+TEST_F(GstDevice, EveryFormatSoundsAsItsSourceAndAgreesOnItsLength) {
+    struct Case {
+        const char* file;
+        bool gstreamer_knows_length;
+    } cases[] = {
+        {"tone440.wav", true}, {"tone440.mp3", true}, {"tone440.wma", true},
+        {"noise_vbr_bare.mp3", false}, {"noise_cbr.mp3", true}, {"noise_mono22.mp3", true},
+        {"noise.wma", true}, {"noise_ffmpeg.mp3", true}, {"tempo.mid", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = fixture(c.file);
+        const int ours = media_file_length_ms(path_text(file));
+        {
+            GstMediaDevice device("fakesink");
+            ASSERT_TRUE(device.open(path_text(file)));
+            EXPECT_EQ(device.position_ms(), 0);
+            EXPECT_EQ(device.length_ms(), ours);
+            if (c.gstreamer_knows_length) {
+                EXPECT_NEAR(device.pipeline_duration_ms(), ours, 1);
+            }
+        }
+        const Pcm pcm = capture(file);
+        ASSERT_EQ(pcm.channels, 2);
+        // The synthesiser renders in blocks of 10 ms and leaves out the last one.
+        const double tolerance = std::string(c.file).ends_with(".mid") ? 10.0 : 1.0;
+        EXPECT_NEAR(pcm.seconds() * 1000, ours, tolerance) << "played length";
+        if (std::string(c.file).starts_with("tone440")) {
+            for (int ch = 0; ch < 2; ++ch) {
+                EXPECT_NEAR(frequency(pcm.channel[ch], pcm.rate, 0.5, 2.5), 440.0, 0.5);
+                EXPECT_NEAR(rms(pcm.channel[ch], pcm.rate, 0.5, 2.5), 0.5 / std::sqrt(2.0), 0.02);
+            }
+        }
+    }
+}
+
+TEST_F(GstDevice, VolumeScalesTheAmplitudeAndSilencesOneChannel) {
+    const std::string tone = fixture("tone440.wav");
+    const double full = 0.5 / std::sqrt(2.0);
+    struct Case {
+        int left, right;
+        double left_rms, right_rms;
+    } cases[] = {
+        {500, 500, full / 2, full / 2},
+        {1000, 0, full, 0},
+        {250, 1000, full / 4, full},
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.right);
+        const Pcm pcm = capture(tone, 0, c.left, c.right);
+        ASSERT_EQ(pcm.channels, 2);
+        EXPECT_NEAR(rms(pcm.channel[0], pcm.rate, 0.5, 2.5), c.left_rms, full * 0.01);
+        EXPECT_NEAR(rms(pcm.channel[1], pcm.rate, 0.5, 2.5), c.right_rms, full * 0.01);
+    }
+}
+
+// Where in `reference` the capture's samples from 100 ms on are found, in ms from the
+// reference's start, searched within +-300 ms of `expected_ms`.
+double found_at_ms(const Pcm& reference, const Pcm& played, int expected_ms) {
+    const auto& ref = reference.channel[0];
+    const auto& cap = played.channel[0];
+    const int rate = reference.rate;
+    const std::size_t skip = std::size_t(rate / 10), window = 2048;
+    if (cap.size() < skip + window) return -1e9;
+    double best = 1e300;
+    long best_at = 0;
+    const long centre = long(expected_ms) * rate / 1000 + long(skip);
+    for (long at = centre - rate * 3 / 10; at <= centre + rate * 3 / 10; ++at) {
+        if (at < 0 || std::size_t(at) + window > ref.size()) continue;
+        double d = 0;
+        for (std::size_t i = 0; i < window && d < best; ++i) {
+            const double e = ref[std::size_t(at) + i] - cap[skip + i];
+            d += e * e;
+        }
+        if (d < best) best = d, best_at = at;
+    }
+    return double(best_at - long(skip)) * 1000.0 / rate;
+}
+
+TEST_F(GstDevice, PlayFromAPositionStartsThereInTheSource) {
+    struct Case {
+        const char* file;
+        double tolerance_ms;
+    } cases[] = {
+        {"noise.wav", 10}, {"noise_cbr.mp3", 10}, {"noise_vbr.mp3", 10},
+        // No exact seek table in these, yet the accurate seek decodes up to the point.
+        {"noise.wma", 10}, {"noise_vbr_bare.mp3", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = fixture(c.file);
+        const Pcm whole = capture(file);
+        const Pcm from = capture(file, 2500);
+        const double at = found_at_ms(whole, from, 2500);
+        std::printf("%-20s play from 2500 ms starts at %.2f ms of the source\n", c.file, at);
+        EXPECT_NEAR(at, 2500, c.tolerance_ms);
+        EXPECT_NEAR(from.seconds() * 1000, whole.seconds() * 1000 - 2500, c.tolerance_ms);
+    }
+}
+
+TEST_F(GstDevice, PauseFreezesThePositionAndResumeGoesOn) {
+    GstMediaDevice device("fakesink sync=true");
+    ASSERT_TRUE(device.open(path_text(fixture("tone440.mp3"))));
+    ASSERT_TRUE(device.play(-1));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(device.pause());
+    const int paused_at = device.position_ms();
+    EXPECT_GT(paused_at, 150);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(device.position_ms(), paused_at);
+    const auto resumed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(device.resume());
+    std::this_thread::sleep_for(300ms);
+    const int position = device.position_ms();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - resumed);
+    EXPECT_GT(position, paused_at + 150);
+    EXPECT_LE(position, paused_at + elapsed.count() + 20) << "goes on from where it paused";
+}
+
+TEST_F(GstDevice, StopGoesBackToTheStartAndStaysOpen) {
+    GstMediaDevice device("fakesink sync=true");
+    ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+    ASSERT_TRUE(device.play(1000));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_GT(device.position_ms(), 1100);
+    ASSERT_TRUE(device.stop());
+    EXPECT_TRUE(device.is_open());
+    EXPECT_EQ(device.position_ms(), 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(device.position_ms(), 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(device.play(-1));
+    std::this_thread::sleep_for(200ms);
+    const int position = device.position_ms();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_GT(position, 100);
+    EXPECT_LE(position, elapsed.count() + 20) << "plays from the start";
+}
+
+TEST_F(GstDevice, TheEndIsPositionEqualsLengthOnceAndARestartPlaysAgain) {
+    const std::string wav = test::scratch_dir() + "/out.wav";
+    for (const char* name : {"noise_vbr.mp3", "noise_vbr_bare.mp3", "tempo.mid"}) {
+        SCOPED_TRACE(name);
+        GstMediaDevice device(capture_sink(wav));
+        ASSERT_TRUE(device.open(path_text(fixture(name))));
+        const int length = device.length_ms();
+        ASSERT_GT(length, 0);
+        ASSERT_TRUE(device.play(-1));
+        ASSERT_TRUE(play_to_end(device));
+        EXPECT_EQ(device.position_ms(), length) << "stays at the end";
+        EXPECT_TRUE(device.play(-1)) << "play at the end plays nothing";
+        EXPECT_EQ(device.position_ms(), length);
+
+        ASSERT_TRUE(device.play(0));
+        EXPECT_LT(device.position_ms(), length);
+        ASSERT_TRUE(play_to_end(device)) << "the second end";
+        // A seek close to the end ends again, with the same rule.
+        ASSERT_TRUE(device.play(length - 300));
+        ASSERT_TRUE(play_to_end(device)) << "after a late seek";
+    }
+    fs::remove_all(fs::path(wav).parent_path());
+}
+
+// Onsets: 5 ms blocks that are loud when nothing was loud for the 100 ms before.
+std::vector<double> onsets_ms(const Pcm& pcm) {
+    std::vector<double> out;
+    const std::size_t block = std::size_t(pcm.rate / 200);
+    double last_loud = -1e9;
+    for (std::size_t i = 0; i + block <= pcm.channel[0].size(); i += block) {
+        const double t = double(i) * 1000 / pcm.rate;
+        if (rms(pcm.channel[0], 1, double(i), double(i + block)) < 0.02) continue;
+        if (t - last_loud > 100) out.push_back(t);
+        last_loud = t;
+    }
+    return out;
+}
+
+TEST_F(GstDevice, MidiNotesSoundAtTheirTimesAcrossATempoChange) {
+    const Pcm pcm = capture(fixture("tempo.mid"));
+    ASSERT_GT(pcm.rate, 0);
+    const auto onsets = onsets_ms(pcm);
+    ASSERT_EQ(onsets.size(), 3u) << testing::PrintToString(onsets);
+    EXPECT_NEAR(onsets[0], 0, 15);
+    EXPECT_NEAR(onsets[1], 1000, 15);
+    EXPECT_NEAR(onsets[2], 1500, 15);
+    double peak = 0;
+    for (double x : pcm.channel[0]) peak = std::max(peak, std::abs(x));
+    EXPECT_GT(peak, 0.1) << "loud enough to hear";
+    EXPECT_LT(peak, 1.0) << "not clipped";
+}
+
+TEST_F(GstDevice, BadFilesFailOrPlayWhatIsThereAndNothingIsLeftOpen) {
+    const std::string dir = test::scratch_dir();
+    std::ofstream(dir + "/empty.mp3");
+    std::ofstream(dir + "/text.mp3") << std::string(5000, 'x') << "\nnot music at all\n";
+    fs::create_directory(dir + "/folder.wav");
+    GstMediaDevice device("fakesink");
+    ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+    for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3", "folder.wav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(device.open(path_text(dir + "/" + name)));
+        EXPECT_FALSE(device.is_open());
+        EXPECT_EQ(device.position_ms(), -1);
+        EXPECT_EQ(device.length_ms(), 0);
+        EXPECT_FALSE(device.play(0));
+        int left = 1, right = 1;
+        EXPECT_FALSE(device.volume(left, right));
+        EXPECT_EQ(left + right, 0);
+        EXPECT_FALSE(device.set_volume(500, 500));
+    }
+    fs::remove_all(dir);
+
+    // A cut file plays what is there and ends by the same rule.
+    const std::string wav = test::scratch_dir() + "/out.wav";
+    GstMediaDevice capture_device(capture_sink(wav));
+    ASSERT_TRUE(capture_device.open(path_text(fixture("cut.mp3"))));
+    ASSERT_TRUE(capture_device.play(0));
+    EXPECT_TRUE(play_to_end(capture_device));
+    capture_device.close();
+    EXPECT_NEAR(test::read_wav(wav).seconds() * 1000, media_file_length_ms(path_text(fixture("cut.mp3"))), 1.0);
+    fs::remove_all(fs::path(wav).parent_path());
+}
+
+TEST_F(GstDevice, TheSinkComesFromTheEnvironmentWhenNotGiven) {
+    const std::string wav = test::scratch_dir() + "/out.wav";
+    const char* old = std::getenv("MF_PLAYER_AUDIO_SINK");
+    const std::string saved = old ? old : "";
+    ::setenv("MF_PLAYER_AUDIO_SINK", capture_sink(wav).c_str(), 1);
+    {
+        GstMediaDevice device;
+        ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+        ASSERT_TRUE(device.play(2000));
+        ASSERT_TRUE(play_to_end(device));
+    }
+    if (old) ::setenv("MF_PLAYER_AUDIO_SINK", saved.c_str(), 1);
+    else ::unsetenv("MF_PLAYER_AUDIO_SINK");
+    EXPECT_NEAR(test::read_wav(wav).seconds(), 1.0, 0.001);
+    fs::remove_all(fs::path(wav).parent_path());
+}
+
+TEST_F(GstDevice, OpeningAnotherFileStartsItAtZeroWithFullVolume) {
+    GstMediaDevice device("fakesink sync=true");
+    ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+    ASSERT_TRUE(device.set_volume(300, 700));
+    int left = 0, right = 0;
+    ASSERT_TRUE(device.volume(left, right));
+    EXPECT_EQ(left, 300);
+    EXPECT_EQ(right, 700);
+    ASSERT_TRUE(device.play(1500));
+    ASSERT_TRUE(device.open(path_text(fixture("tone440.mp3"))));
+    EXPECT_EQ(device.position_ms(), 0);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(device.position_ms(), 0) << "opened, not playing";
+    ASSERT_TRUE(device.volume(left, right));
+    EXPECT_EQ(left, 1000);
+    EXPECT_EQ(right, 1000);
+}
+
+}  // namespace
+}  // namespace mf

@@ -1,0 +1,10 @@
+// MP3 frame and header reading on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "media/media_length.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    mf::media::mp3_length_ms({data, size});
+    return 0;
+}

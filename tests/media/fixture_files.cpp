@@ -1,0 +1,166 @@
+#include "media/fixture_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace mf::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fixture_dir() {
+    static const std::string dir = [] {
+        fs::path d = fs::path(MF_FIXTURE_DIR);
+        fs::create_directories(d);
+        return d.string();
+    }();
+    return dir;
+}
+
+// Shell commands that write the fixture to $OUT (from other fixtures named by $F_<name>).
+const std::map<std::string, std::string>& recipes() {
+    static const std::map<std::string, std::string> r = {
+        {"tone440.wav", "sox -n -r 44100 -c 2 -b 16 \"$OUT\".wav synth 3 sine 440 vol 0.5 && mv \"$OUT\".wav \"$OUT\""},
+        {"tone440.mp3", "lame --quiet -b 192 \"$(fixture tone440.wav)\" \"$OUT\""},
+        {"tone440.wma", "ffmpeg -v error -y -i \"$(fixture tone440.wav)\" -c:a wmav2 -b:a 128k -f asf \"$OUT\""},
+        {"noise.wav", "sox -R -n -r 44100 -c 2 -b 16 \"$OUT\".wav synth 6 whitenoise vol 0.5 && mv \"$OUT\".wav \"$OUT\""},
+        {"noise_cbr.mp3", "lame --quiet -b 128 \"$(fixture noise.wav)\" \"$OUT\""},
+        {"noise_vbr.mp3", "lame --quiet -V 4 \"$(fixture noise.wav)\" \"$OUT\""},
+        {"noise_vbr_bare.mp3", "lame --quiet -V 4 -t \"$(fixture noise.wav)\" \"$OUT\""},
+        {"noise_cbr_bare.mp3", "lame --quiet -b 128 -t \"$(fixture noise.wav)\" \"$OUT\""},
+        {"noise_ffmpeg.mp3", "ffmpeg -v error -y -i \"$(fixture noise.wav)\" -c:a libmp3lame -b:a 128k -f mp3 \"$OUT\""},
+        {"noise_tags.mp3", "lame --quiet -b 128 --add-id3v2 --tt Title --ta Artist \"$(fixture noise.wav)\" \"$OUT\""},
+        {"noise_mono22.mp3", "lame --quiet -V 5 -m m --resample 22.05 \"$(fixture noise.wav)\" \"$OUT\""},
+        {"noise.wma", "ffmpeg -v error -y -i \"$(fixture noise.wav)\" -c:a wmav2 -b:a 128k -f asf \"$OUT\""},
+        {"cut.mp3", "f=\"$(fixture noise_vbr.mp3)\"; head -c $(( $(stat -c %s \"$f\") * 2 / 5 )) \"$f\" > \"$OUT\""},
+    };
+    return r;
+}
+
+bool make(const std::string& name, const std::string& path) {
+    const std::string temp = path + ".part" + std::to_string(::getpid());
+    if (name == "tempo.mid") {
+        const auto bytes = tempo_change_midi();
+        std::ofstream(temp, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    } else {
+        auto it = recipes().find(name);
+        if (it == recipes().end()) return false;
+        // Recipes name other fixtures through `fixture`, which must exist first.
+        for (const auto& [other, _] : recipes())
+            if (it->second.find("fixture " + other) != std::string::npos && fixture(other).empty()) return false;
+        const std::string script = temp + ".sh";
+        std::ofstream(script) << "set -e\nfixture() { echo '" << fixture_dir() << "'/\"$1\"; }\nOUT='" << temp
+                              << "'\n" << it->second << "\n";
+        const int status = std::system(("bash '" + script + "' >/dev/null 2>&1").c_str());
+        fs::remove(script);
+        if (status != 0) {
+            fs::remove(temp);
+            return false;
+        }
+    }
+    // Tests run in parallel: the first finished copy wins, whole.
+    fs::rename(temp, path);
+    return true;
+}
+
+}  // namespace
+
+std::string fixture(const std::string& name) {
+    const std::string path = fixture_dir() + "/" + name;
+    if (fs::exists(path) || make(name, path)) return path;
+    ADD_FAILURE() << "cannot make fixture " << name << " (are sox, lame and ffmpeg installed?)";
+    return {};
+}
+
+std::string scratch_dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::temp_directory_path() /
+                   ("mf-test-" + std::to_string(::getpid()) + "-" + (info ? info->name() : "x"));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+Pcm read_wav(const std::string& path) {
+    Pcm pcm;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto le16 = [&](std::size_t i) { return b[i] | (b[i + 1] << 8); };
+    auto le32 = [&](std::size_t i) { return std::uint32_t(le16(i)) | (std::uint32_t(le16(i + 2)) << 16); };
+    std::size_t at = 12;
+    int bits = 0;
+    while (at + 8 <= b.size()) {
+        const std::string id(b.begin() + long(at), b.begin() + long(at) + 4);
+        const std::uint32_t size = le32(at + 4);
+        if (id == "fmt ") {
+            pcm.channels = le16(at + 10);
+            pcm.rate = static_cast<int>(le32(at + 12));
+            bits = le16(at + 22);
+        } else if (id == "data") {
+            if (bits != 16 || pcm.channels == 0) return {};
+            pcm.channel.assign(std::size_t(pcm.channels), {});
+            const std::size_t frame = 2 * std::size_t(pcm.channels);
+            // A capture cut short has no final size in its header: then up to the file's end.
+            const std::size_t end = size > 0 && size <= b.size() - at - 8 ? at + 8 + size : b.size();
+            for (std::size_t p = at + 8; p + frame <= end; p += frame)
+                for (int c = 0; c < pcm.channels; ++c)
+                    pcm.channel[std::size_t(c)].push_back(std::int16_t(le16(p + 2 * std::size_t(c))) / 32768.0);
+            return pcm;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+double decoded_ms(const std::string& path) {
+    const std::string out = scratch_dir() + "/decoded.wav";
+    const std::string command = "gst-launch-1.0 -q filesrc location='" + path +
+                                "' ! decodebin ! audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location='" +
+                                out + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    const Pcm pcm = read_wav(out);
+    fs::remove_all(fs::path(out).parent_path());
+    return pcm.rate ? pcm.seconds() * 1000 : -1;
+}
+
+std::vector<std::uint8_t> tempo_change_midi() {
+    auto varlen = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        std::vector<std::uint8_t> rev{std::uint8_t(v & 0x7F)};
+        while (v >>= 7) rev.push_back(std::uint8_t((v & 0x7F) | 0x80));
+        out.insert(out.end(), rev.rbegin(), rev.rend());
+    };
+    auto track = [&](std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> events) {
+        std::vector<std::uint8_t> body;
+        for (auto& [delta, e] : events) {
+            varlen(body, delta);
+            body.insert(body.end(), e.begin(), e.end());
+        }
+        std::vector<std::uint8_t> out{'M', 'T', 'r', 'k', std::uint8_t(body.size() >> 24), std::uint8_t(body.size() >> 16),
+                                      std::uint8_t(body.size() >> 8), std::uint8_t(body.size())};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    // 480 ticks per quarter; 120 bpm (0.5 s a quarter) for two quarters, then 240 bpm.
+    auto tempo = track({{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}},
+                        {960, {0xFF, 0x51, 3, 0x03, 0xD0, 0x90}},
+                        {0, {0xFF, 0x2F, 0}}});
+    // Notes (A4) at ticks 0, 960 (1.0 s), 1920 (1.5 s), each 120 ticks; the end at tick 3840 (2.5 s).
+    auto notes = track({{0, {0xC0, 80}},  // a square-wave lead: clear onsets
+                        {0, {0x90, 69, 100}}, {120, {69, 0}},
+                        {840, {0x90, 69, 100}}, {120, {0x80, 69, 0}},
+                        {840, {0x90, 69, 100}}, {120, {0x80, 69, 0}},
+                        {1800, {0xFF, 0x2F, 0}}});
+    std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0};
+    file.insert(file.end(), tempo.begin(), tempo.end());
+    file.insert(file.end(), notes.begin(), notes.end());
+    return file;
+}
+
+}  // namespace mf::test
