@@ -44,6 +44,10 @@ void Player::OnMainWindowCreated() {
 
     u.WindowDropTarget.register_window();
     LoadConfiguration();
+
+    loader_ = std::make_unique<WorkerThread>([this](const std::atomic<bool>& stop) { LoaderThreadEntry(stop); });
+    g.g_loaderThread = loader_->started() ? 1 : 0;
+    u.DropHintTimer.set_tick_interval(100);
 }
 
 }  // namespace mf

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "text/text.h"
 
 namespace mf {
+
+Text FormatLength(int seconds);
+Text LyricPathFor(const Text& song_path);
+int LengthTextSeconds(const Text& length_text);
 
 struct LyricLine {
     int timeSeconds = 0;
@@ -49,6 +54,7 @@ struct MainWindowUi {
     Window& MainWindow;
     Timer& PollTimer;
     Label& DropHintLabel;
+    Timer& DropHintTimer;
     DropTarget& WindowDropTarget;
     Timer& LyricTimer;
     Timer& ElapsedTimer;
@@ -95,6 +101,48 @@ public:
     void ApplyBackground(const Text& path);
     void ApplyTransparency(int v);
 
+    // The playlist and its loader.
+    int AddPlaylistRow(const Text& path);
+    void LoaderThreadEntry(const std::atomic<bool>& stop);
+    void LoadMusicFolder(const std::atomic<bool>& stop);
+
+    // Lyrics.
+    void ParseLyricFile();
+    void OnLyricTimer();
+
+    // Starting, removing and stopping songs.
+    void StartCurrentSong();
+    void OnPlaylistRowActivated(int row, int column);
+    void OnPlaylistCellClicked(int row, int column);
+    void OnStopButtonClick(int x, int y);
+
+    // The playback poll and the end of a song.
+    void OnPlaybackPollTimer();
+
+    // Pause, resume, seek and volume.
+    void OnPlayPauseButtonClick(int x, int y);
+    void OnProgressSliderPressed(int x, int y);
+    void OnProgressSliderReleased(int x, int y);
+    void OnProgressSliderChanged();
+    void OnVolumeSliderChanged();
+
+    // The elapsed time.
+    void OnElapsedTimer();
+
+    // Dropped files and the drop hint.
+    void OnFilesDropped(const Text& dropped);
+    void OnDropHintTimer();
+
+    // The settings window.
+    void OnSettingsButtonClick();
+    void OnSettingsWindowCreated();
+    void OnChangeBackgroundClick();
+    void OnClearBackgroundClick();
+    void OnLoopPlayToggled();
+    void OnRandomPlayToggled();
+    void OnTransparencySliderChanged();
+    Window* settings_window() { return settings_window_.get(); }
+
     PlayerGlobals g;
     MainWindowUi& ui() { return *ui_; }
     Window* main_window() { return main_window_.get(); }
@@ -103,12 +151,32 @@ private:
     void load_start_window();
     void bind_main_window_events();
     Text settings_folder() const;
+    // What a row shows of one file, measured off the window thread.
+    struct FileFacts {
+        Text title, artist, album;
+        int seconds = 0;
+    };
+    static FileFacts measure_file(const Text& path);
+    int append_row(const Text& path, const FileFacts& facts);
+    void PlayAndRebase(int play_from_ms);
+    void end_of_song();
+    bool is_playing() const;
+    void select_row_texts(int row);
+    void set_volume_from_slider();
+    void close_settings_window();
 
     Platform& platform_;
     std::unique_ptr<Window> main_window_;
     std::unique_ptr<MainWindowUi> ui_;
     std::unique_ptr<WorkerThread> loader_;
+    int hint_ticks_ = 0;
+    // The settings window of the last opening; kept until the next opening replaces it.
+    std::unique_ptr<Window> settings_window_;
+    bool settings_open_ = false;
     std::function<void()> exit_cleanup_;
+    // Set once the main window is being destroyed: work the loader posted
+    // before it was stopped is dropped.
+    bool closing_ = false;
 };
 
 }  // namespace mf

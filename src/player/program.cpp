@@ -72,18 +72,35 @@ void Player::load_start_window() {
 
 void Player::bind_main_window_events() {
     Window& w = *main_window_;
+    MainWindowUi& u = ui();
     w.creation_complete = [this] { OnMainWindowCreated(); };
     w.resized = [this] { OnMainWindowResized(); };
     w.destroying = [this] { OnMainWindowClosing(); };
+    u.PollTimer.tick = [this] { OnPlaybackPollTimer(); };
+    u.LyricTimer.tick = [this] { OnLyricTimer(); };
+    u.ElapsedTimer.tick = [this] { OnElapsedTimer(); };
+    u.DropHintTimer.tick = [this] { OnDropHintTimer(); };
+    u.WindowDropTarget.files_dropped = [this](const Text& dropped) { OnFilesDropped(dropped); };
+    u.SettingsButton.clicked = [this] { OnSettingsButtonClick(); };
+    u.PlaylistView.row_clicked = [this](int row, int column) { OnPlaylistCellClicked(row, column); };
+    u.PlaylistView.row_double_clicked = [this](int row, int column) { OnPlaylistRowActivated(row, column); };
+    u.VolumeSlider.position_changed = [this] { OnVolumeSliderChanged(); };
+    u.ProgressSlider.position_changed = [this] { OnProgressSliderChanged(); };
+    u.ProgressSlider.left_button_down = [this](int x, int y) { OnProgressSliderPressed(x, y); };
+    u.ProgressSlider.left_button_up = [this](int x, int y) { OnProgressSliderReleased(x, y); };
+    u.PlayPauseButton.left_button_up = [this](int x, int y) { OnPlayPauseButtonClick(x, y); };
+    u.StopButton.left_button_up = [this](int x, int y) { OnStopButtonClick(x, y); };
 }
 
 void Player::OnMainWindowClosing() {
-    // The loader is asked to stop between two files and waited for, so it appends
-    // nothing and touches no control or device afterwards.
+    // The loader is asked to stop between two files and waited for; what it had already
+    // handed to the window thread is dropped, so no row is appended from now on. The
+    // settings window closes with the main window.
+    closing_ = true;
     if (g.g_loaderThread != 0) {
         if (loader_) loader_->stop_and_join();
-        loader_.reset();
     }
+    close_settings_window();
     int v = 0;
     ui().MediaPlayer.get_volume(v, v);
     for (int n = v - 1; n >= 0; --n) {
@@ -96,6 +113,7 @@ MainWindowUi::MainWindowUi(Window& w)
     : MainWindow(w),
       PollTimer(w.get<Timer>("PollTimer")),
       DropHintLabel(w.get<Label>("DropHintLabel")),
+      DropHintTimer(w.get<Timer>("DropHintTimer")),
       WindowDropTarget(w.get<DropTarget>("WindowDropTarget")),
       LyricTimer(w.get<Timer>("LyricTimer")),
       ElapsedTimer(w.get<Timer>("ElapsedTimer")),

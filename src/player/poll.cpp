@@ -1,0 +1,60 @@
+// The playback poll: the progress slider and the end of a song.
+#include <cmath>
+
+#include "player/fixed_texts.h"
+#include "player/player.h"
+#include "resources/embedded_pictures.h"
+#include "text/text_ops.h"
+
+namespace mf {
+
+void Player::OnPlaybackPollTimer() {
+    MainWindowUi& u = ui();
+    g.g_playPositionMs = u.MediaPlayer.position_ms();
+    const int length = u.MediaPlayer.length_ms();
+    const double played = static_cast<double>(g.g_playPositionMs) / length;
+    u.ProgressSlider.set_position(std::isfinite(played) ? truncate_to_int(played * u.ProgressSlider.maximum()) : 0);
+    u.ProgressSlider.set_band_start(u.ProgressSlider.position());
+    if (g.g_playPositionMs == u.MediaPlayer.length_ms()) end_of_song();
+}
+
+void Player::end_of_song() {
+    MainWindowUi& u = ui();
+    u.PlayPauseButton.set_picture(resources::PlayButtonIcon());
+    g.g_playPositionMs = 0;
+    u.ProgressSlider.set_position(0);
+    u.ProgressSlider.set_band_start(0);
+    u.ElapsedTimer.set_tick_interval(0);
+    u.LyricTimer.set_tick_interval(0);
+    g.g_lyricIndex = 0;
+    g.g_lyricClockSeconds = 0;
+    u.TimeLabel.set_caption(fixed_texts().time_zero);
+
+    const int count = u.PlaylistView.row_count();
+    if (count == 0) {
+        // Nothing to go on with: stay stopped at the start of the song that ended.
+        u.MediaPlayer.stop();
+        return;
+    }
+    int row = 0;
+    if (g.g_randomPlay == 1) {
+        seed_random();
+        row = random_in_range(1, count);
+        g.g_currentLengthText = u.PlaylistView.cell_text(row, 6);
+    } else {
+        row = g.g_currentRow + 1 > count ? 1 : g.g_currentRow + 1;
+    }
+    g.g_currentRow = row;
+
+    if (g.g_loopPlay == 1) {
+        if (g.g_randomPlay != 1) g.g_currentLengthText = u.PlaylistView.cell_text(row, 6);
+        g.g_currentSongPath = u.PlaylistView.cell_text(row, 2);
+        StartCurrentSong();
+    } else {
+        g.g_currentSongPath = u.PlaylistView.cell_text(row, 2);
+        u.NowPlayingLabel.set_caption(fixed_texts().now_playing + g.g_currentSongPath);
+        u.MediaPlayer.stop();
+    }
+}
+
+}  // namespace mf
