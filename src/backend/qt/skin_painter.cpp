@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "backend/qt/fonts.h"
 
@@ -66,18 +68,56 @@ void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment
                metrics.elidedText(text, Qt::ElideRight, std::max(0, r.width())));
 }
 
-// A picture centred in r at the given size (0 keeps the picture's own).
-QRectF centred(const QRect& r, const QImage& picture, int width, int height) {
-    const qreal w = width > 0 ? width : picture.width();
-    const qreal h = height > 0 ? height : picture.height();
-    return {r.x() + (r.width() - w) / 2.0, r.y() + (r.height() - h) / 2.0, w, h};
+// A picture's place centred in r at the given size (0 keeps the picture's own), on
+// whole pixels so that it is copied, not resampled.
+QRect centred(const QRect& r, const QImage& picture, int width, int height) {
+    const int w = width > 0 ? width : picture.width();
+    const int h = height > 0 ? height : picture.height();
+    return {r.x() + (r.width() - w) / 2, r.y() + (r.height() - h) / 2, w, h};
+}
+
+// Small pictures (cell icons, button pictures) at the size they are drawn, made once
+// per picture and size: smooth scaling at every paint costs more than the rest of a
+// list row. Painting happens on the window thread only.
+QImage scaled_picture(const QImage& picture, const QSize& size) {
+    if (picture.size() == size || size.isEmpty()) return picture;
+    constexpr int kLargest = 128;
+    if (size.width() > kLargest || size.height() > kLargest)
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    static std::map<std::tuple<qint64, int, int>, QImage> made;
+    const auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
+    if (auto found = made.find(key); found != made.end()) return found->second;
+    if (made.size() >= 256) made.clear();  // pictures come and go; keep the cache small
+    return made.emplace(key, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)).first->second;
+}
+
+void draw_picture(QPainter& p, const QRect& target, const QImage& picture) {
+    if (target.isEmpty()) return;
+    p.drawImage(target.topLeft(), scaled_picture(picture, target.size()));
 }
 
 // The part of a picture that covers an area of another shape: centred, cropped.
-QRectF cover_source(const QSize& picture, const QSize& area) {
+QRect cover_source(const QSize& picture, const QSize& area) {
     const qreal scale = std::max(qreal(area.width()) / picture.width(), qreal(area.height()) / picture.height());
-    const qreal w = area.width() / scale, h = area.height() / scale;
-    return {(picture.width() - w) / 2.0, (picture.height() - h) / 2.0, w, h};
+    const int w = std::clamp(qRound(area.width() / scale), 1, picture.width());
+    const int h = std::clamp(qRound(area.height() / scale), 1, picture.height());
+    return {(picture.width() - w) / 2, (picture.height() - h) / 2, w, h};
+}
+
+// The background picture scaled to cover the area. The last one is kept: a window
+// repaints far more often than it changes size or picture.
+QImage covering_picture(const QImage& picture, const QSize& area) {
+    static qint64 last_key = 0;
+    static QSize last_area;
+    static QImage last;
+    if (picture.cacheKey() != last_key || area != last_area || last.isNull()) {
+        last = picture.size() == area ? picture
+                                      : picture.copy(cover_source(picture.size(), area))
+                                            .scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        last_key = picture.cacheKey();
+        last_area = area;
+    }
+    return last;
 }
 
 void paint_caption_button_glyph(QPainter& p, const QRectF& r, bool close) {
@@ -153,9 +193,10 @@ QRect minimise_button_rect(const QRect& window) {
     return close_button_rect(window).translated(-kCaptionButtonWidth, 0);
 }
 
-void paint_default_background(QPainter& p, const QRect& area) {
-    ControlScope scope(p, 255);
-    p.setClipRect(area);
+namespace {
+
+void draw_default_background(QPainter& p, const QRect& area) {
+    p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient base(area.topLeft(), area.bottomLeft());
     base.setColorAt(0, colour::background_top);
     base.setColorAt(1, colour::background_bottom);
@@ -176,13 +217,27 @@ void paint_default_background(QPainter& p, const QRect& area) {
         p.drawLine(QPointF(area.left() + d, area.bottom() + 1), QPointF(area.left() + d + area.height(), area.top()));
 }
 
+}  // namespace
+
+void paint_default_background(QPainter& p, const QRect& area) {
+    if (area.isEmpty()) return;
+    // Drawn once per size and then copied: the gradients cost more than a copy.
+    static QImage last;
+    if (last.size() != area.size()) {
+        last = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter into(&last);
+        draw_default_background(into, QRect(QPoint(0, 0), area.size()));
+    }
+    p.drawImage(area.topLeft(), last);
+}
+
 void paint_window_background(QPainter& p, const QRect& area, const QImage& picture, int plain_background) {
     if (plain_background == 0 || picture.isNull() || area.isEmpty()) {
         paint_default_background(p, area);
         return;
     }
     ControlScope scope(p, 255);
-    p.drawImage(QRectF(area), picture, cover_source(picture.size(), area.size()));
+    p.drawImage(area.topLeft(), covering_picture(picture, area.size()));
 }
 
 void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,
@@ -325,19 +380,20 @@ void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alph
 void paint_picture_button(QPainter& p, const QRect& r, const QImage& picture, ButtonState state, int alpha) {
     if (picture.isNull()) return;
     ControlScope scope(p, alpha);
-    QRectF target(r);
+    QRect target = r;
     if (state == ButtonState::Hover || state == ButtonState::Pressed) {
         const qreal radius = std::min(r.width(), r.height()) / 2.0 + 2;
-        QRadialGradient halo(target.center(), radius);
+        const QPointF centre = QRectF(target).center();
+        QRadialGradient halo(centre, radius);
         halo.setColorAt(0.6, with_alpha(colour::accent, state == ButtonState::Pressed ? 90 : 75));
         halo.setColorAt(1, with_alpha(colour::accent, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(halo);
-        p.drawEllipse(target.center(), radius, radius);
+        p.drawEllipse(centre, radius, radius);
     }
-    if (state == ButtonState::Pressed) target = target.adjusted(1, 1.5, -1, -0.5);
+    if (state == ButtonState::Pressed) target = target.adjusted(1, 1, -1, -1).translated(0, 1);
     if (state == ButtonState::Disabled) p.setOpacity(p.opacity() * 0.45);
-    p.drawImage(target, picture);
+    draw_picture(p, target, picture);
 }
 
 // --- slider bar -------------------------------------------------------------------
@@ -379,8 +435,8 @@ void paint_slider(QPainter& p, const QRect& r, const SliderValues& v, ButtonStat
     }
     if (thumb > left) {
         QLinearGradient fill(left, 0, thumb, 0);
-        fill.setColorAt(0, disabled ? QColor(0xb4, 0xc2, 0xd3) : colour::accent.lighter(118));
-        fill.setColorAt(1, disabled ? QColor(0xb4, 0xc2, 0xd3) : colour::accent);
+        fill.setColorAt(0, disabled ? QColor(0xa3, 0xb3, 0xc6) : colour::accent.lighter(118));
+        fill.setColorAt(1, disabled ? QColor(0xa3, 0xb3, 0xc6) : colour::accent);
         p.setBrush(fill);
         p.drawRoundedRect(span(left, thumb), 2, 2);
     }
@@ -458,26 +514,27 @@ void paint_text_cell(QPainter& p, const QRect& r, const QString& text, bool sele
 void paint_image_cell(QPainter& p, const QRect& r, const QImage& picture, int image_width, int image_height) {
     if (picture.isNull()) return;
     ControlScope scope(p, 255);
-    p.drawImage(centred(r, picture, image_width, image_height), picture);
+    draw_picture(p, centred(r, picture, image_width, image_height), picture);
 }
 
 void paint_button_cell(QPainter& p, const QRect& r, const QImage& picture, int image_width, int image_height,
                        ButtonState state) {
     if (picture.isNull()) return;
     ControlScope scope(p, 255);
-    QRectF target = centred(r, picture, image_width, image_height);
+    QRect target = centred(r, picture, image_width, image_height);
     if (state == ButtonState::Hover || state == ButtonState::Pressed) {
         const qreal radius = std::max(target.width(), target.height()) / 2.0 + 2;
-        QRadialGradient halo(target.center(), radius);
+        const QPointF centre = QRectF(target).center();
+        QRadialGradient halo(centre, radius);
         halo.setColorAt(0.6, with_alpha(colour::accent, 75));
         halo.setColorAt(1, with_alpha(colour::accent, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(halo);
-        p.drawEllipse(target.center(), radius, radius);
+        p.drawEllipse(centre, radius, radius);
     }
-    if (state == ButtonState::Pressed) target = target.adjusted(1, 1.5, -1, -0.5);
+    if (state == ButtonState::Pressed) target = target.adjusted(1, 1, -1, -1).translated(0, 1);
     if (state == ButtonState::Disabled) p.setOpacity(p.opacity() * 0.45);
-    p.drawImage(target, picture);
+    draw_picture(p, target, picture);
 }
 
 }  // namespace mf::qt::skin
