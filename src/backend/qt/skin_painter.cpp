@@ -76,24 +76,39 @@ QRect centred(const QRect& r, const QImage& picture, int width, int height) {
     return {r.x() + (r.width() - w) / 2, r.y() + (r.height() - h) / 2, w, h};
 }
 
+// Device pixels per logical pixel of the painter's device (2 on a high-density screen):
+// pictures are scaled for the device so they stay sharp.
+qreal ratio_of(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
+
+QSize device_size(const QSize& size, qreal ratio) {
+    return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
+QImage scaled_for_device(const QImage& picture, const QSize& pixels, qreal ratio) {
+    QImage scaled = picture.size() == pixels ? picture
+                                             : picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
 // Small pictures (cell icons, button pictures) at the size they are drawn, made once
 // per picture and size: smooth scaling at every paint costs more than the rest of a
 // list row. Painting happens on the window thread only.
-QImage scaled_picture(const QImage& picture, const QSize& size) {
-    if (picture.size() == size || size.isEmpty()) return picture;
-    constexpr int kLargest = 128;
-    if (size.width() > kLargest || size.height() > kLargest)
-        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+QImage scaled_picture(const QImage& picture, const QSize& size, qreal ratio) {
+    const QSize pixels = device_size(size, ratio);
+    if (picture.size() == pixels && picture.devicePixelRatio() == ratio) return picture;
+    constexpr int kLargest = 256;
+    if (pixels.width() > kLargest || pixels.height() > kLargest) return scaled_for_device(picture, pixels, ratio);
     static std::map<std::tuple<qint64, int, int>, QImage> made;
-    const auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
+    const auto key = std::make_tuple(picture.cacheKey(), pixels.width(), pixels.height());
     if (auto found = made.find(key); found != made.end()) return found->second;
     if (made.size() >= 256) made.clear();  // pictures come and go; keep the cache small
-    return made.emplace(key, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)).first->second;
+    return made.emplace(key, scaled_for_device(picture, pixels, ratio)).first->second;
 }
 
 void draw_picture(QPainter& p, const QRect& target, const QImage& picture) {
     if (target.isEmpty()) return;
-    p.drawImage(target.topLeft(), scaled_picture(picture, target.size()));
+    p.drawImage(target.topLeft(), scaled_picture(picture, target.size(), ratio_of(p)));
 }
 
 // The part of a picture that covers an area of another shape: centred, cropped.
@@ -106,16 +121,16 @@ QRect cover_source(const QSize& picture, const QSize& area) {
 
 // The background picture scaled to cover the area. The last one is kept: a window
 // repaints far more often than it changes size or picture.
-QImage covering_picture(const QImage& picture, const QSize& area) {
+QImage covering_picture(const QImage& picture, const QSize& area, qreal ratio) {
     static qint64 last_key = 0;
-    static QSize last_area;
+    static QSize last_pixels;
     static QImage last;
-    if (picture.cacheKey() != last_key || area != last_area || last.isNull()) {
-        last = picture.size() == area ? picture
-                                      : picture.copy(cover_source(picture.size(), area))
-                                            .scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize pixels = device_size(area, ratio);
+    if (picture.cacheKey() != last_key || pixels != last_pixels || last.isNull()) {
+        last = scaled_for_device(picture.size() == pixels ? picture : picture.copy(cover_source(picture.size(), pixels)),
+                                 pixels, ratio);
         last_key = picture.cacheKey();
-        last_area = area;
+        last_pixels = pixels;
     }
     return last;
 }
@@ -223,8 +238,10 @@ void paint_default_background(QPainter& p, const QRect& area) {
     if (area.isEmpty()) return;
     // Drawn once per size and then copied: the gradients cost more than a copy.
     static QImage last;
-    if (last.size() != area.size()) {
-        last = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = ratio_of(p);
+    if (last.size() != device_size(area.size(), ratio) || last.devicePixelRatio() != ratio) {
+        last = QImage(device_size(area.size(), ratio), QImage::Format_ARGB32_Premultiplied);
+        last.setDevicePixelRatio(ratio);
         QPainter into(&last);
         draw_default_background(into, QRect(QPoint(0, 0), area.size()));
     }
@@ -237,7 +254,7 @@ void paint_window_background(QPainter& p, const QRect& area, const QImage& pictu
         return;
     }
     ControlScope scope(p, 255);
-    p.drawImage(area.topLeft(), covering_picture(picture, area.size()));
+    p.drawImage(area.topLeft(), covering_picture(picture, area.size(), ratio_of(p)));
 }
 
 void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,

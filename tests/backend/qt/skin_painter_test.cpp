@@ -234,5 +234,22 @@ TEST(SkinList, ImageCellCentresThePictureAtItsGivenSize) {
     EXPECT_EQ(out.pixel(15, 0), qRgb(255, 255, 255));
 }
 
+TEST(SkinList, PicturesStaySharpOnAHighDensityDevice) {
+    // On a device of ratio 2 a 25x25 cell image has 50x50 device pixels: a 50x50
+    // picture is copied pixel for pixel, not scaled down and up again.
+    QImage picture(50, 50, QImage::Format_ARGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) picture.setPixel(x, y, (x + y) % 2 ? 0xffff0000 : 0xff0000ff);
+    QImage out(60, 56, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(2);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    paint_image_cell(p, QRect(0, 0, 30, 28), picture, 25, 25);
+    p.end();
+    // Logical (2, 1) is device (4, 2).
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) ASSERT_EQ(out.pixel(4 + x, 2 + y), picture.pixel(x, y)) << x << "," << y;
+}
+
 }  // namespace
 }  // namespace mf::qt::skin
