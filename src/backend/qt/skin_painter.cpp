@@ -199,6 +199,11 @@ QRect caption_rect(const QRect& window) {
     return QRect(window.left() + 1, window.top() + 1, window.width() - 2, kCaptionHeight);
 }
 
+QRect client_rect(const QRect& window) {
+    const QRect c = caption_rect(window);
+    return QRect(c.left(), c.bottom() + 1, c.width(), window.bottom() - c.bottom() - 1);
+}
+
 QRect close_button_rect(const QRect& window) {
     const QRect c = caption_rect(window);
     return QRect(c.right() + 1 - kCaptionButtonWidth, c.top(), kCaptionButtonWidth, c.height());

@@ -36,7 +36,7 @@ TEST(SkinFont, NamesWenQuanYiAndFindsIt) {
     EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
-TEST(SkinWindow, CaptionButtonsSitSideBySideAtTheRightOfTheCaption) {
+TEST(SkinWindow, CaptionButtonsAtTheRightOfTheCaptionAndClientAreaBelow) {
     for (const QRect window : {QRect(0, 0, 360, 452), QRect(50, 50, 291, 212), QRect(0, 0, 80, 40)}) {
         SCOPED_TRACE(window.width());
         const QRect caption = caption_rect(window);
@@ -46,6 +46,11 @@ TEST(SkinWindow, CaptionButtonsSitSideBySideAtTheRightOfTheCaption) {
         EXPECT_EQ(minimise.right() + 1, close.left());
         EXPECT_EQ(minimise.top(), caption.top());
         EXPECT_EQ(caption.height(), kCaptionHeight);
+        const QRect client = client_rect(window);
+        EXPECT_EQ(client.top(), caption.bottom() + 1);
+        EXPECT_EQ(client.bottom(), window.bottom() - 1);  // above the bottom frame line
+        EXPECT_EQ(client.left(), window.left() + 1);
+        EXPECT_EQ(client.right(), window.right() - 1);
     }
 }
 
