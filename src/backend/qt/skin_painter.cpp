@@ -59,13 +59,51 @@ private:
     QPainter& p_;
 };
 
+// Device pixels per logical pixel of the painter's device (2 on a high-density screen):
+// pictures are scaled for the device so they stay sharp.
+qreal ratio_of(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
+
+QSize device_size(const QSize& size, qreal ratio) {
+    return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
 // A rectangle's outline drawn on whole pixels: half a pixel inside its edges.
 QRectF crisp(const QRect& r) { return QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); }
 
+// Text in the pen's colour. Below full opacity the opacity goes into the pen's alpha:
+// Qt's raster engine draws text some 40 times slower under a painter opacity.
 void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment alignment) {
     const QFontMetrics metrics(p.font());
-    p.drawText(r, static_cast<int>(alignment) | Qt::TextSingleLine,
-               metrics.elidedText(text, Qt::ElideRight, std::max(0, r.width())));
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, r.width()));
+    const qreal opacity = p.opacity();
+    const QPen pen = p.pen();
+    if (opacity < 1.0) {
+        QColor colour = pen.color();
+        colour.setAlphaF(colour.alphaF() * opacity);
+        p.setPen(colour);
+        p.setOpacity(1.0);
+    }
+    p.drawText(r, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
+    p.setOpacity(opacity);
+    p.setPen(pen);
+}
+
+// Large anti-aliased panels are drawn once per size into an image and then copied.
+// `kind` tells the drawings apart; `draw` paints into a rectangle at (0, 0).
+QImage cached_drawing(int kind, const QSize& size, qreal ratio, void (*draw)(QPainter&, const QRect&)) {
+    static std::map<std::tuple<int, int, int, int>, QImage> made;
+    const QSize pixels = device_size(size, ratio);
+    const auto key = std::make_tuple(kind, pixels.width(), pixels.height(), qRound(ratio * 100));
+    if (auto found = made.find(key); found != made.end()) return found->second;
+    if (made.size() >= 32) made.clear();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter into(&image);
+    into.setRenderHint(QPainter::Antialiasing);
+    draw(into, QRect(QPoint(0, 0), size));
+    into.end();
+    return made.emplace(key, image).first->second;
 }
 
 // A picture's place centred in r at the given size (0 keeps the picture's own), on
@@ -74,14 +112,6 @@ QRect centred(const QRect& r, const QImage& picture, int width, int height) {
     const int w = width > 0 ? width : picture.width();
     const int h = height > 0 ? height : picture.height();
     return {r.x() + (r.width() - w) / 2, r.y() + (r.height() - h) / 2, w, h};
-}
-
-// Device pixels per logical pixel of the painter's device (2 on a high-density screen):
-// pictures are scaled for the device so they stay sharp.
-qreal ratio_of(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
-
-QSize device_size(const QSize& size, qreal ratio) {
-    return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
 }
 
 QImage scaled_for_device(const QImage& picture, const QSize& pixels, qreal ratio) {
@@ -376,9 +406,13 @@ void paint_check_box(QPainter& p, const QRect& r, const QString& caption, bool c
     draw_elided(p, r.adjusted(side + 6, 0, 0, 0), caption, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alpha) {
-    ControlScope scope(p, alpha);
-    const QRectF panel = crisp(r);
+namespace {
+
+enum PanelKind { kGroupBoxPanel, kListPanel };
+
+// `area` is the panel with two more pixels below it for the shadow.
+void draw_group_box_panel(QPainter& p, const QRect& area) {
+    const QRectF panel = crisp(area.adjusted(0, 0, 0, -2));
     // A soft shadow line under the panel, then the frosted body.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x1d, 0x4f, 0x8c, 22));
@@ -392,6 +426,20 @@ void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alph
     p.setPen(QPen(QColor(255, 255, 255, 230), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(panel.adjusted(1, 1, -1, -1), 7, 7);
+}
+
+void draw_list_panel(QPainter& p, const QRect& area) {
+    p.setPen(QPen(with_alpha(colour::panel_border, 200), 1));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawRoundedRect(crisp(area), 4, 4);
+}
+
+}  // namespace
+
+void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alpha) {
+    if (r.isEmpty()) return;
+    ControlScope scope(p, alpha);
+    p.drawImage(r.topLeft(), cached_drawing(kGroupBoxPanel, r.size() + QSize(0, 2), ratio_of(p), draw_group_box_panel));
     if (!title.isEmpty()) {
         p.setFont(skin_font(12, true));
         p.setPen(colour::accent_dark);
@@ -486,10 +534,9 @@ void paint_slider(QPainter& p, const QRect& r, const SliderValues& v, ButtonStat
 // --- list -------------------------------------------------------------------------
 
 void paint_list_frame(QPainter& p, const QRect& r, int alpha) {
+    if (r.isEmpty()) return;
     ControlScope scope(p, alpha);
-    p.setPen(QPen(with_alpha(colour::panel_border, 200), 1));
-    p.setBrush(QColor(255, 255, 255, 200));
-    p.drawRoundedRect(crisp(r), 4, 4);
+    p.drawImage(r.topLeft(), cached_drawing(kListPanel, r.size(), ratio_of(p), draw_list_panel));
 }
 
 void paint_header_cell(QPainter& p, const QRect& r, const QString& title, ButtonState state,
