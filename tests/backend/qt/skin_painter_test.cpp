@@ -182,6 +182,13 @@ TEST(SkinControls, AlphaZeroDrawsNothingAndFullAlphaDraws) {
         EXPECT_FALSE(p.testRenderHint(QPainter::Antialiasing));
         p.end();
         EXPECT_NE(out, blank);
+        // Half alpha lies between: drawn, but not as at full alpha.
+        QImage half = blank;
+        QPainter ph(&half);
+        c.paint(ph, 128);
+        ph.end();
+        EXPECT_NE(half, blank);
+        EXPECT_NE(half, out);
     }
 }
 
