@@ -14,9 +14,9 @@ SimPlatform::SimPlatform(std::int32_t start_tick)
       library_(std::make_shared<SimMediaLibrary>()),
       start_tick_(start_tick) {}
 
-SimPlatform::~SimPlatform() {
-    for (auto& [timer, state] : timers_) timer->restart = nullptr;
-}
+// Windows usually go before the platform: their timers are not touched here. A timer
+// written after the platform has gone finds `alive_` expired and does nothing.
+SimPlatform::~SimPlatform() = default;
 
 // ---- the window thread ----
 
@@ -203,7 +203,9 @@ void SimPlatform::show_window(Window& window) {
     for (const auto& control : window.controls()) {
         auto* timer = dynamic_cast<Timer*>(control.get());
         if (!timer) continue;
-        timer->restart = [this, timer](int period) { restart_timer(timer, period); };
+        timer->restart = [this, timer, alive = std::weak_ptr<bool>(alive_)](int period) {
+            if (!alive.expired()) restart_timer(timer, period);
+        };
         restart_timer(timer, timer->tick_interval());
     }
 }

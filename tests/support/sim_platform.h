@@ -73,6 +73,8 @@ public:
     void set_message_loop_limit(int ms) { loop_limit_ms_ = ms; }
 
     // ---- windows ----
+    // A window must be closed (close_window) before it is destroyed while the clock
+    // still moves: its timers are only forgotten at close.
     const std::vector<Window*>& open_windows() const { return open_windows_; }
     bool is_open(const Window& window) const;
     // Windows passed to activate_window, in order.
@@ -133,6 +135,7 @@ private:
     void restart_timer(Timer* timer, int period);
     bool run_one_posted();
 
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::thread::id window_thread_;
     std::shared_ptr<SimClock> clock_;
     std::shared_ptr<SimMediaLibrary> library_;
