@@ -139,8 +139,15 @@ TEST_F(ProfileTest, RefusedWritesLeaveTheFileAsItWas) {
 }
 
 TEST_F(ProfileTest, AFailedWriteNeverLosesTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     const std::string before = "[" + s + "]\r\n" + k + "=1\r\n";
+    // A name so long that no temporary name can be made beside it.
+    const std::string long_file = home.config() + "/" + std::string(250, 'c');
+    write_file(long_file, before);
+    EXPECT_FALSE(write_config_value(text_from_utf8(long_file), kSection, kKey, "2"));
+    EXPECT_EQ(read_file(long_file), before);
+    std::filesystem::remove(long_file);
+
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     write_file(file, before);
     ::chmod(home.config().c_str(), 0555);  // no temporary file can be made beside it
     EXPECT_FALSE(write_config_value(path, kSection, kKey, "2"));
