@@ -272,7 +272,8 @@ int random_in_range(int a, int b) {
 
 namespace {
 std::atomic<int> g_running_workers{0};
-}
+thread_local const std::atomic<bool>* t_current_stop = nullptr;
+}  // namespace
 
 struct WorkerThread::Impl {
     std::thread thread;
@@ -282,6 +283,7 @@ WorkerThread::WorkerThread(std::function<void(const std::atomic<bool>& stop)> ro
     ++g_running_workers;
     try {
         impl_->thread = std::thread([this, routine = std::move(routine)] {
+            t_current_stop = &stop_;
             routine(stop_);
             finished_ = true;
             --g_running_workers;
@@ -310,6 +312,10 @@ void WorkerThread::stop_and_join() {
 
 int WorkerThread::running_count() {
     return g_running_workers;
+}
+
+const std::atomic<bool>* WorkerThread::current_stop() {
+    return t_current_stop;
 }
 
 }  // namespace mf

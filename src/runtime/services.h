@@ -74,6 +74,9 @@ public:
     // Routines of worker threads that have begun and not yet returned, process-wide
     // (the simulated runtime waits on it).
     static int running_count();
+    // The stop flag of the worker thread that calls it; nullptr on any other thread
+    // (lets a platform's sleep end early when the worker is asked to stop).
+    static const std::atomic<bool>* current_stop();
 
 private:
     std::atomic<bool> stop_{false};

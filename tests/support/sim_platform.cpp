@@ -41,12 +41,21 @@ void SimPlatform::sleep_milliseconds(int ms) {
         stall(ms);
         return;
     }
+    const std::atomic<bool>* stop = WorkerThread::current_stop();
     std::unique_lock lock(mutex_);
     auto it = sleepers_.insert(sleepers_.end(), Sleeper{clock_->now_ms + std::max(ms, 0), 0});
     it->seq = seq_++;
     ++parked_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return it->released; });
+    // A worker asked to stop wakes at once, so joining it never waits for a clock
+    // that only the joining thread could move.
+    while (!it->released) {
+        if (stop && *stop) {
+            --parked_;
+            break;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
     sleepers_.erase(it);
 }
 
@@ -262,12 +271,20 @@ bool SimPlatform::open_file_dialog(FileDialog& dialog) {
 // ---- gates ----
 
 void SimGate::wait() {
+    const std::atomic<bool>* stop = WorkerThread::current_stop();
     std::unique_lock lock(platform_.mutex_);
     if (open_) return;
     ++waiting_;
     ++platform_.parked_;
     platform_.changed_.notify_all();
-    platform_.changed_.wait(lock, [&] { return open_; });
+    // Like a sleep, the gate lets a worker go that is asked to stop.
+    while (!open_) {
+        if (stop && *stop) {
+            --platform_.parked_;
+            break;
+        }
+        platform_.changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
     --waiting_;
 }
 

@@ -10,7 +10,9 @@
 // virtual clock: before the clock moves, the simulation waits until every worker
 // has finished or is parked, in sleep_milliseconds (until the clock reaches its wake
 // time) or at a SimGate, and runs every task they posted, in order. So a worker's
-// work between two sleeps happens "at once" in virtual time.
+// work between two sleeps happens "at once" in virtual time. A worker asked to stop
+// (WorkerThread::stop_and_join, or its destructor) returns from a sleep or a gate at
+// once, so joining a sleeping worker never hangs.
 #pragma once
 
 #include <atomic>
