@@ -122,6 +122,19 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
     }
 }
 
+TEST_F(ProfileTest, AWriteKeepsTheFilesPermissionsAndASymbolicLink) {
+    const std::string real = home.home() + "/dotfiles/config.ini";
+    write_file(real, "[x]\r\n");
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink(real, file);
+    ASSERT_TRUE(write_config_value(path, kSection, kKey, "9"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(read_file(real), "[x]\r\n[" + s + "]\r\n" + k + "=9\r\n");
+    struct stat st {};
+    ::stat(real.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST_F(ProfileTest, RefusedWritesLeaveTheFileAsItWas) {
     const std::string before = "[" + s + "]\r\n" + k + "=1\r\n";
     write_file(file, before);
