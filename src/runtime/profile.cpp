@@ -31,15 +31,19 @@ bool same_name(std::string_view a, const Text& b) {
     return lowercase_ascii(Text(a)) == lowercase_ascii(b);
 }
 
-// The name of a section line "[name]" (trimmed), found character by character so
-// that a ']' that is the second byte of a double-byte character does not end it.
-// False when the line is no section line.
+// The name of a section line "[name]": what lies between the '[' and the last ']',
+// trimmed. The line is walked character by character, so a ']' that is the second
+// byte of a double-byte character does not count. False for any other line, also
+// for a '[' without a ']' (such a line is no section header).
 bool section_name(std::string_view line, std::string_view& name) {
     line = trim_blanks(line);
     if (line.empty() || line.front() != '[') return false;
-    std::size_t i = 1;
-    while (i < line.size() && line[i] != ']') i += is_lead_byte(static_cast<unsigned char>(line[i])) ? 2 : 1;
-    name = trim_blanks(line.substr(1, std::min(i, line.size()) - 1));
+    std::size_t close = std::string_view::npos;
+    for (std::size_t i = 1; i < line.size(); i += is_lead_byte(static_cast<unsigned char>(line[i])) ? 2 : 1) {
+        if (line[i] == ']') close = i;
+    }
+    if (close == std::string_view::npos) return false;
+    name = trim_blanks(line.substr(1, close - 1));
     return true;
 }
 
@@ -172,8 +176,14 @@ Text read_config_value(const Text& path, const Text& section, const Text& key, c
             in_section = same_name(name, section);
             continue;
         }
+        if (!in_section) continue;
         std::string_view k, v;
-        if (!in_section || !key_line(line, k, v) || !same_name(k, key)) continue;
+        if (!key_line(line, k, v)) {
+            // A key without '=' has no value: it reads as missing.
+            if (same_name(trim_blanks(line), key)) return fallback;
+            continue;
+        }
+        if (!same_name(k, key)) continue;
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
         if (v.size() > kValueBuffer - 1) v = v.substr(0, kValueBuffer - 1);
         return Text(v);
@@ -209,8 +219,10 @@ bool write_config_value(const Text& path, const Text& section, const Text& key, 
         }
         if (section_at == lines.size()) continue;
         if (!trim_blanks(line).empty()) last_filled = i;
+        // The key's line, with or without '=' (a bare key line gets the value).
         std::string_view k, v;
-        if (key_line(line, k, v) && same_name(k, key)) {
+        if (!key_line(line, k, v)) k = trim_blanks(line);
+        if (same_name(k, key)) {
             key_at = i;
             break;
         }
