@@ -105,11 +105,13 @@ bool path_exists(const Text& path) {
 }
 
 Bytes read_entire_file(const Text& path) {
-    int fd = ::open(utf8_from_text(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking open, then regular files only: a pipe or a device named as a
+    // picture must neither hang the program nor fill its memory.
+    int fd = ::open(utf8_from_text(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     Bytes out;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return {};
     }

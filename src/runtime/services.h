@@ -23,7 +23,8 @@ Text config_home();
 // ---- files ----
 // True when a file or folder of that name exists.
 bool path_exists(const Text& path);
-// All bytes of the file; empty when it cannot be opened or read, or is a folder.
+// All bytes of the file; empty when it cannot be opened or read, or is no regular
+// file (a folder, a pipe, a device).
 Bytes read_entire_file(const Text& path);
 // Creates one folder level; false when it cannot.
 bool create_folder(const Text& path);
