@@ -1,0 +1,15 @@
+# Writes OUTPUT: one accessor per NAME=file entry of ENTRIES (';'-separated), each
+# returning the file's bytes as a constant mf::Bytes made once and never released.
+set(body "// Generated from the picture files by embed_files.cmake. Do not edit.\n")
+string(APPEND body "#include \"resources/embedded_pictures.h\"\n\n#include <cstdint>\n\nnamespace mf::resources {\n")
+foreach(entry IN LISTS ENTRIES)
+  string(REGEX REPLACE "=.*$" "" name "${entry}")
+  string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
+  file(READ "${SOURCE_DIR}/${file}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n    " hex "${hex}")
+  string(APPEND body "\nnamespace {\nconst std::uint8_t k${name}[] = {\n    ${hex}};\n}\n")
+  string(APPEND body "const Bytes& ${name}() {\n    static const Bytes bytes(k${name}, sizeof k${name});\n    return bytes;\n}\n")
+endforeach()
+string(APPEND body "\n}  // namespace mf::resources\n")
+file(WRITE "${OUTPUT}" "${body}")
