@@ -1,7 +1,7 @@
 #include "backend/qt/look.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "backend/qt/picture.h"
+
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <algorithm>
@@ -24,14 +24,7 @@ QRect caption_button_rect(int frame_width, CaptionButton which) {
 }
 
 QImage picture_from_bytes(const Bytes& bytes) {
-    if (bytes.empty()) return {};
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), bytes.length());
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > 64LL * 1024 * 1024) return {};
-    return reader.read();
+    return decode_picture(bytes);
 }
 
 void paint_caption_bar(QPainter& p, const QRect& bar, const QString& caption, CaptionButton hovered,
