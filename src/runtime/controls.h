@@ -179,8 +179,15 @@ public:
     int position() const { return position_; }
     int band_start() const { return band_start_; }
     int band_end() const { return band_end_; }
-    void set_minimum(int v) { set(minimum_, v, Change::Content); }
-    void set_maximum(int v) { set(maximum_, v, Change::Content); }
+    // A new range pulls the thumb inside it, as a track bar does (no event).
+    void set_minimum(int v) {
+        set(minimum_, v, Change::Content);
+        set_position(position_);
+    }
+    void set_maximum(int v) {
+        set(maximum_, v, Change::Content);
+        set_position(position_);
+    }
     // Clamped to minimum..maximum.
     void set_position(int v) { set(position_, clamp(v), Change::Content); }
     void set_band_start(int v) { set(band_start_, v, Change::Content); }

@@ -10,6 +10,8 @@
 // CheckBox, GroupBox, List, Timer, MediaPlay, DropTarget, FileDialog). Picture values
 // name an embedded picture ("Picture=PlayButtonIcon"); "BackgroundPicture=ref:N" is the
 // skin's own 4-byte reference N (little-endian) to its default background.
+// Blank lines and lines starting with "#" are skipped. Inside double quotes, \" and
+// \\ stand for " and \. Numbers are decimal or 0x-hexadecimal; flags are true/false.
 #pragma once
 
 #include <map>
@@ -36,9 +38,17 @@ struct Form {
     std::vector<FormControl> controls;
 };
 
+// The embedded pictures that form values name ("Picture=PlayButtonIcon"). The program
+// registers them at start-up, before it builds a window.
+void register_picture(std::string name, Bytes picture);
+// The registered picture of that name, or nullptr.
+const Bytes* find_picture(std::string_view name);
+
 // Parses a form; a malformed form is a fatal run-time error.
 Form parse_form(std::string_view text);
-// Creates the window and its controls with their form values (not shown yet).
+// Creates the window and its controls with their form values (not shown yet). An
+// unknown property, a picture that is not registered or a parent that is not a
+// control of the form is a fatal run-time error.
 std::unique_ptr<Window> build_window(const Form& form, Platform& platform);
 
 }  // namespace mf

@@ -32,7 +32,8 @@ public:
     // Columns: `position` is 1-based; a position past the end appends.
     void insert_column(int position, ListColumn column);
     int column_count() const { return static_cast<int>(columns_.size()); }
-    const ListColumn& column(int c) const { return columns_[static_cast<std::size_t>(c - 1)]; }
+    // Column c, 1-based; c must lie in 1..column_count().
+    const ListColumn& column(int c) const { return columns_.at(static_cast<std::size_t>(c - 1)); }
 
     // Appends one empty row and returns its index (the new row count). With
     // `deferred_layout` the backend is not told until the next refresh().
@@ -41,15 +42,21 @@ public:
     // A row or column outside the list changes nothing; no redraw until refresh().
     void set_cell_text(int row, int column, const Text& text);
     void set_cell_image(int row, int column, int image_handle);
-    // The cell's text; empty for a cell never filled or outside the list.
+    // The cell's text; empty for a cell never filled or outside the list. Row 0 is
+    // the header: its cells read as the column titles.
     Text cell_text(int row, int column) const;
     int cell_image(int row, int column) const;
     // Removes the row, moves the rows below it up and redraws; outside: nothing.
+    // The selection stays on its row: cleared when that row goes, moved up with it.
     void remove_row(int row);
     // Completes the deferred layout and redraws every row.
     void refresh();
+    // True while rows were added with deferred layout and no refresh() came since:
+    // the backend shows the rows up to shown_row_count() only.
+    bool layout_pending() const { return layout_pending_; }
+    int shown_row_count() const { return shown_rows_; }
 
-    // 0 when none.
+    // 0 when none. A row outside 1..row_count() clears the selection.
     int selected_row() const { return selected_; }
     void set_selected_row(int row);
 
@@ -73,7 +80,9 @@ private:
     int pressed_row_ = 0, pressed_column_ = 0;
     bool swallow_release_ = false;
     bool layout_pending_ = false;
+    int shown_rows_ = 0;
     ListCell* cell(int row, int column);
+    const ListCell* cell(int row, int column) const;
 };
 
 }  // namespace mf

@@ -58,6 +58,8 @@ int random_in_range(int a, int b);
 // between its steps.
 class WorkerThread {
 public:
+    // Starts the routine at once. When no thread can be created, started() is false
+    // and the routine never runs.
     explicit WorkerThread(std::function<void(const std::atomic<bool>& stop)> routine);
     ~WorkerThread();  // requests the stop and joins
     WorkerThread(const WorkerThread&) = delete;
@@ -65,10 +67,15 @@ public:
     // Asks the routine to end between two steps and waits until it has.
     void stop_and_join();
     bool finished() const { return finished_; }
+    bool started() const { return started_; }
+    // Routines of worker threads that have begun and not yet returned, process-wide
+    // (the simulated runtime waits on it).
+    static int running_count();
 
 private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
+    bool started_ = false;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -42,6 +42,8 @@ public:
     Control& add(std::unique_ptr<Control> control);
     // The control of that name and type; a missing one is a fatal run-time error.
     Control& control(std::string_view name) const;
+    // The control of that name, or nullptr.
+    Control* find(std::string_view name) const;
     template <class T>
     T& get(std::string_view name) const;
 
@@ -91,6 +93,10 @@ private:
     std::function<bool(const Bytes&)> decodes_;
     std::vector<Entry> pictures_;
 };
+
+// Loads a window built from its form (build_window) the way the run time loads a
+// form: `platform.show_window`, then `creation_complete`, then `resized` once.
+void load_window(Platform& platform, Window& window);
 
 template <class T>
 T& Window::get(std::string_view name) const {

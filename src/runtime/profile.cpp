@@ -1,0 +1,212 @@
+#include "runtime/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/services.h"
+#include "text/encoding.h"
+#include "text/text_ops.h"
+
+namespace mf {
+namespace {
+
+// A value arrives through a buffer of this many bytes, its terminator included.
+constexpr std::size_t kValueBuffer = 10240;
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool same_name(std::string_view a, const Text& b) {
+    return lowercase_ascii(Text(a)) == lowercase_ascii(b);
+}
+
+// The name of a section line "[name]" (trimmed), found character by character so
+// that a ']' that is the second byte of a double-byte character does not end it.
+// False when the line is no section line.
+bool section_name(std::string_view line, std::string_view& name) {
+    line = trim_blanks(line);
+    if (line.empty() || line.front() != '[') return false;
+    std::size_t i = 1;
+    while (i < line.size() && line[i] != ']') i += is_lead_byte(static_cast<unsigned char>(line[i])) ? 2 : 1;
+    name = trim_blanks(line.substr(1, std::min(i, line.size()) - 1));
+    return true;
+}
+
+// Splits "key=value" at the first '='; false for a line without one. ('=' is never
+// the second byte of a double-byte character.)
+bool key_line(std::string_view line, std::string_view& key, std::string_view& value) {
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = trim_blanks(line.substr(0, eq));
+    value = trim_blanks(line.substr(eq + 1));
+    return true;
+}
+
+// The lines of the file, each with its own line end kept.
+std::vector<std::string_view> split_lines(std::string_view data) {
+    std::vector<std::string_view> lines;
+    while (!data.empty()) {
+        auto nl = data.find('\n');
+        std::size_t n = nl == std::string_view::npos ? data.size() : nl + 1;
+        lines.push_back(data.substr(0, n));
+        data.remove_prefix(n);
+    }
+    return lines;
+}
+
+std::string_view without_line_end(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    return line;
+}
+
+bool has_line_break(const Text& t) {
+    return t.view().find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Reads the whole file; false when it exists but cannot be read. A missing file
+// reads as empty.
+bool read_existing(const std::string& path, std::string& data, mode_t& mode, bool& exists) {
+    exists = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    exists = true;
+    mode = st.st_mode & 07777;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes the new contents beside the file and renames them over it, so the file is
+// either the old one or the new one, never half of either.
+bool replace_file(const std::string& path, const std::string& contents, mode_t mode) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, contents) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+Text read_config_value(const Text& path, const Text& section, const Text& key, const Text& fallback) {
+    Bytes file = read_entire_file(path);
+    bool in_section = false;
+    for (std::string_view line : split_lines(file.view())) {
+        line = without_line_end(line);
+        std::string_view name;
+        if (section_name(line, name)) {
+            // Only the first section of that name counts.
+            if (in_section) break;
+            in_section = same_name(name, section);
+            continue;
+        }
+        std::string_view k, v;
+        if (!in_section || !key_line(line, k, v) || !same_name(k, key)) continue;
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (v.size() > kValueBuffer - 1) v = v.substr(0, kValueBuffer - 1);
+        return Text(v);
+    }
+    return fallback;
+}
+
+bool write_config_value(const Text& path, const Text& section, const Text& key, const Text& value) {
+    // A line break in a name or value would split the line and corrupt the file; a
+    // key with '=' or a section with ']' could not be read back.
+    if (path.empty() || key.empty() || section.empty()) return false;
+    if (has_line_break(section) || has_line_break(key) || has_line_break(value)) return false;
+    if (key.view().find('=') != std::string_view::npos) return false;
+    if (section.view().find(']') != std::string_view::npos) return false;
+
+    std::string file_path = utf8_from_text(path);
+    std::string old;
+    mode_t mode = 0644;
+    bool exists = false;
+    if (!read_existing(file_path, old, mode, exists)) return false;
+    if (!exists) mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
+
+    const std::string new_line = key.bytes() + "=" + value.bytes() + "\r\n";
+    std::vector<std::string_view> lines = split_lines(old);
+    // Find the section, and in it the key or the last line that is not blank.
+    std::size_t section_at = lines.size(), key_at = lines.size(), last_filled = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = without_line_end(lines[i]);
+        std::string_view name;
+        if (section_name(line, name)) {
+            if (section_at != lines.size()) break;
+            if (same_name(name, section)) section_at = last_filled = i;
+            continue;
+        }
+        if (section_at == lines.size()) continue;
+        if (!trim_blanks(line).empty()) last_filled = i;
+        std::string_view k, v;
+        if (key_line(line, k, v) && same_name(k, key)) {
+            key_at = i;
+            break;
+        }
+    }
+
+    std::string out;
+    out.reserve(old.size() + new_line.size() + section.length() + 8);
+    auto append_line = [&out](std::string_view line) {
+        out += line;
+        if (line.empty() || line.back() != '\n') out += "\r\n";
+    };
+    if (section_at == lines.size()) {
+        for (auto line : lines) append_line(line);
+        out += "[" + section.bytes() + "]\r\n" + new_line;
+    } else {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i == key_at) {
+                out += new_line;
+                continue;
+            }
+            if (key_at == lines.size() && i == last_filled) {
+                append_line(lines[i]);
+                out += new_line;
+                continue;
+            }
+            out += lines[i];
+        }
+    }
+    return replace_file(file_path, out, mode);
+}
+
+}  // namespace mf
