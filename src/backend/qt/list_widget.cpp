@@ -67,11 +67,11 @@ void ListTableModel::sync(const ListControl& list) {
     if (columns != columns_) {
         beginResetModel();
         columns_ = columns;
-        rows_ = list.row_count();
+        rows_ = list.shown_row_count();
         endResetModel();
         return;
     }
-    int rows = list.row_count();
+    int rows = list.shown_row_count();
     if (rows > rows_) {
         beginInsertRows({}, rows_, rows - 1);
         rows_ = rows;

@@ -1,4 +1,5 @@
 // The Qt platform: the window thread's services, timers, windows and dialogs.
+#include <QBuffer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "backend/qt/look.h"
+#include "backend/qt/qt_text.h"
 #include "qt_fixture.h"
 #include "support/printers.h"
 #include "text/encoding.h"
@@ -202,7 +204,7 @@ TEST_F(Platform, FileDialogShowsTitleAndFiltersAndReturnsTheChosenPath) {
         title = box->windowTitle();
         filters = box->nameFilters();
         box->selectFile(chosen);
-        box->accept();
+        static_cast<QDialog*>(box)->accept();
     });
     ASSERT_TRUE(platform.open_file_dialog(dialog));
     EXPECT_EQ(title, QStringLiteral("选择图片"));
