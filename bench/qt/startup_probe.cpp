@@ -55,6 +55,7 @@ void fill_rows(mf::qt::WindowWidget* w) {
     group.load_from_bytes(mf::resources::NoteIconRed(), 1);
     group.load_from_bytes(mf::resources::PlayCellIcon(), 2);
     group.load_from_bytes(mf::resources::RemoveCellIcon(), 3);
+    std::printf("rss_before_rows_kb %ld\n", status_kb("VmRSS:"));
     QElapsedTimer t;
     t.start();
     for (int i = 1; i <= 10000; ++i) {
