@@ -1,0 +1,152 @@
+// Costs of the skin's painting and of decoding pictures from bytes.
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cstdlib>
+
+#include <benchmark/benchmark.h>
+
+#include "backend/qt/picture.h"
+#include "backend/qt/skin_painter.h"
+#include "resources/embedded_pictures.h"
+
+namespace {
+
+namespace skin = mf::qt::skin;
+
+// A photo-like 1920x1080 picture: gradients and noise, so it compresses like a photo.
+QImage photo() {
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    std::uint32_t state = 7;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = static_cast<int>(state >> 28);
+            line[x] = qRgb((x / 8 + n) & 255, (y / 5 + n) & 255, ((x + y) / 12) & 255);
+        }
+    }
+    return image;
+}
+
+mf::Bytes encoded(const QImage& image, const char* format) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return mf::Bytes(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
+}
+
+void BM_DecodeJpeg1080p(benchmark::State& state) {
+    const mf::Bytes bytes = encoded(photo(), "jpg");
+    for (auto _ : state) benchmark::DoNotOptimize(mf::qt::decode_picture(bytes));
+}
+BENCHMARK(BM_DecodeJpeg1080p)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePng1080p(benchmark::State& state) {
+    const mf::Bytes bytes = encoded(photo(), "png");
+    for (auto _ : state) benchmark::DoNotOptimize(mf::qt::decode_picture(bytes));
+}
+BENCHMARK(BM_DecodePng1080p)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeEmbeddedPictures(benchmark::State& state) {
+    using namespace mf::resources;
+    for (auto _ : state)
+        for (const mf::Bytes* b : {&NoteIconRed(), &NoteIconBlue(), &NoteIconGreen(), &PlayCellIcon(),
+                                   &RemoveCellIcon(), &PlayButtonIcon(), &PauseButtonIcon(), &StopButtonIcon()})
+            benchmark::DoNotOptimize(mf::qt::decode_picture(*b));
+}
+BENCHMARK(BM_DecodeEmbeddedPictures)->Unit(benchmark::kMicrosecond);
+
+// A refused 30000x30000 JPEG header: refused before any allocation.
+void BM_RefuseHugeJpeg(benchmark::State& state) {
+    mf::Bytes bytes = encoded(QImage(16, 16, QImage::Format_RGB32), "jpg");
+    auto& v = bytes.vector();
+    for (std::size_t i = 2; i + 8 < v.size(); ++i)
+        if (v[i] == 0xFF && v[i + 1] == 0xC0) {
+            v[i + 5] = 0x75, v[i + 6] = 0x30, v[i + 7] = 0x75, v[i + 8] = 0x30;
+            break;
+        }
+    for (auto _ : state) benchmark::DoNotOptimize(mf::qt::decode_picture(bytes));
+}
+BENCHMARK(BM_RefuseHugeJpeg)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintDefaultBackground(benchmark::State& state) {
+    QImage canvas(360, 452, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&canvas);
+        skin::paint_default_background(p, QRect(0, 30, 360, 422));
+        skin::paint_window_frame(p, canvas.rect(), QStringLiteral("沐风音乐播放器"), skin::ButtonState::Normal,
+                                 skin::ButtonState::Normal);
+    }
+}
+BENCHMARK(BM_PaintDefaultBackground)->Unit(benchmark::kMillisecond);
+
+// A 1920x1080 user picture scaled to the client area at every paint.
+void BM_PaintUserBackground(benchmark::State& state) {
+    const QImage picture = photo();
+    QImage canvas(360, 452, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&canvas);
+        skin::paint_window_background(p, QRect(0, 30, 360, 422), picture, 1);
+    }
+}
+BENCHMARK(BM_PaintUserBackground)->Unit(benchmark::kMillisecond);
+
+// The controls of the main window at alpha 200: group box, six labels, two sliders,
+// two picture buttons, the settings button, the list frame, header and 8 rows.
+void BM_PaintMainWindowControls(benchmark::State& state) {
+    const QImage play = mf::qt::decode_picture(mf::resources::PlayButtonIcon());
+    const QImage note = mf::qt::decode_picture(mf::resources::NoteIconBlue());
+    const QImage cell = mf::qt::decode_picture(mf::resources::PlayCellIcon());
+    QImage canvas(360, 422, QImage::Format_ARGB32_Premultiplied);
+    const int widths[] = {30, 200, 100, 100, 100, 50, 30, 30};
+    for (auto _ : state) {
+        QPainter p(&canvas);
+        const int a = 200;
+        skin::paint_group_box(p, QRect(16, 16, 328, 120), QString(), a);
+        for (int i = 0; i < 6; ++i)
+            skin::paint_label(p, QRect(26, 40 + i * 14, 220, 16), QStringLiteral("当前播放：远方的呼唤"), Qt::black, a);
+        skin::paint_slider(p, QRect(56, 104, 120, 24), {0, 100, 30, 0, 100}, skin::ButtonState::Normal, a);
+        skin::paint_slider(p, QRect(270, 104, 64, 24), {0, 100, 50, 49, 99}, skin::ButtonState::Normal, a);
+        skin::paint_picture_button(p, QRect(180, 104, 24, 24), play, skin::ButtonState::Normal, a);
+        skin::paint_picture_button(p, QRect(208, 104, 24, 24), play, skin::ButtonState::Normal, a);
+        skin::paint_list_frame(p, QRect(16, 144, 328, 240), a);
+        p.setClipRect(QRect(17, 145, 326, 238));
+        int x = 17;
+        for (int w : widths) {
+            skin::paint_header_cell(p, QRect(x, 145, w, skin::kListHeaderHeight), QStringLiteral("文件"),
+                                    skin::ButtonState::Normal);
+            x += w;
+        }
+        for (int row = 1; row <= 8; ++row) {
+            const int y = 145 + skin::kListHeaderHeight + (row - 1) * 28;
+            skin::paint_row_background(p, QRect(17, y, 640, 28), row, row == 3, false);
+            skin::paint_image_cell(p, QRect(17, y, 30, 28), note, 25, 25);
+            x = 47;
+            for (int c = 1; c <= 5; ++c) {
+                skin::paint_text_cell(p, QRect(x, y, widths[c], 28), QStringLiteral("/home/lin/音乐/春天的小河.mp3"), false);
+                x += widths[c];
+            }
+            skin::paint_button_cell(p, QRect(x, y, 30, 28), cell, 25, 25, skin::ButtonState::Normal);
+            skin::paint_button_cell(p, QRect(x + 30, y, 30, 28), cell, 25, 25, skin::ButtonState::Normal);
+        }
+        p.setClipping(false);
+        skin::paint_push_button(p, QRect(16, 392, 328, 24), QStringLiteral("设置"), skin::ButtonState::Normal, a);
+    }
+}
+BENCHMARK(BM_PaintMainWindowControls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
