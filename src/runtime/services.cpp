@@ -203,6 +203,7 @@ struct FileSearch::State {
     std::size_t next = 0;
 };
 
+FileSearch::FileSearch() = default;
 FileSearch::~FileSearch() = default;
 
 void FileSearch::close() {

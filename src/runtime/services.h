@@ -34,7 +34,10 @@ bool create_folder(const Text& path);
 // listed; names come in NTFS order (upper-cased byte order). Subfolders are not searched.
 class FileSearch {
 public:
+    FileSearch();
     ~FileSearch();
+    FileSearch(const FileSearch&) = delete;
+    FileSearch& operator=(const FileSearch&) = delete;
     // With a pattern: closes a search still open and returns the first match. With the
     // empty text: the next match of the open search; empty when there is none (or no
     // search is open), which closes the search.
