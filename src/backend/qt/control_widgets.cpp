@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "backend/qt/look.h"
+#include "backend/qt/picture.h"
 #include "backend/qt/qt_text.h"
 
 namespace mf::qt {
@@ -12,9 +12,15 @@ namespace mf::qt {
 ControlWidget::ControlWidget(Control& control, std::shared_ptr<const bool> alive, QWidget* parent)
     : QWidget(parent), control_(&control), alive_(std::move(alive)) {}
 
-qreal ControlWidget::opacity() const {
+int ControlWidget::alpha() const {
     Control* c = control();
-    return c ? std::clamp(c->alpha(), 0, 255) / 255.0 : 0.0;
+    return c ? c->alpha() : 0;
+}
+
+skin::ButtonState ControlWidget::state() const {
+    if (!isEnabled()) return skin::ButtonState::Disabled;
+    if (pressed_) return skin::ButtonState::Pressed;
+    return hovered_ ? skin::ButtonState::Hover : skin::ButtonState::Normal;
 }
 
 void ControlWidget::enterEvent(QEnterEvent*) {
@@ -39,8 +45,7 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     auto* label = static_cast<Label*>(control());
     if (!label) return;
     QPainter p(this);
-    p.setOpacity(opacity());
-    look::paint_label(p, rect(), to_qstring(label->caption()), label->text_color());
+    skin::paint_label(p, rect(), to_qstring(label->caption()), skin::colour_of_value(label->text_color()), alpha());
 }
 
 // ---- button ----
@@ -49,8 +54,7 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
     auto* button = static_cast<Button*>(control());
     if (!button) return;
     QPainter p(this);
-    p.setOpacity(opacity());
-    look::paint_button(p, rect(), to_qstring(button->caption()), hovered(), pressed_);
+    skin::paint_push_button(p, rect(), to_qstring(button->caption()), state(), alpha());
 }
 
 void ButtonWidget::mousePressEvent(QMouseEvent* e) {
@@ -74,11 +78,10 @@ void PictureButtonWidget::paintEvent(QPaintEvent*) {
     if (!button) return;
     if (!(button->picture() == decoded_bytes_)) {
         decoded_bytes_ = button->picture();
-        picture_ = look::picture_from_bytes(decoded_bytes_);
+        picture_ = decode_picture(decoded_bytes_);
     }
     QPainter p(this);
-    p.setOpacity(opacity());
-    look::paint_picture_button(p, rect(), picture_, hovered(), pressed_);
+    skin::paint_picture_button(p, rect(), picture_, state(), alpha());
 }
 
 void PictureButtonWidget::mousePressEvent(QMouseEvent* e) {
@@ -98,21 +101,29 @@ void PictureButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- slider ----
 
+namespace {
+
+skin::SliderValues values_of(const Slider& s) {
+    return {s.minimum(), s.maximum(), s.position(), s.band_start(), s.band_end()};
+}
+
+}  // namespace
+
 void SliderWidget::paintEvent(QPaintEvent*) {
     Slider* s = slider();
     if (!s) return;
     QPainter p(this);
-    p.setOpacity(opacity());
-    look::paint_slider(p, rect(), s->minimum(), s->maximum(), s->position(), s->band_start(), s->band_end());
+    skin::paint_slider(p, rect(), values_of(*s), state(), alpha());
 }
 
 void SliderWidget::move_thumb_to(int x) {
-    if (Slider* s = slider()) s->user_move_to(look::slider_position_at(rect(), s->minimum(), s->maximum(), x));
+    if (Slider* s = slider()) s->user_move_to(skin::slider_value_at(rect(), values_of(*s), x));
 }
 
 void SliderWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !slider()) return;
     pressed_ = true;
+    update();
     QPoint at = e->position().toPoint();
     slider()->user_press(at.x(), at.y());
     move_thumb_to(at.x());
@@ -125,6 +136,7 @@ void SliderWidget::mouseMoveEvent(QMouseEvent* e) {
 void SliderWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
+    update();
     QPoint at = e->position().toPoint();
     move_thumb_to(at.x());
     if (Slider* s = slider()) s->user_release(at.x(), at.y());
@@ -136,17 +148,19 @@ void CheckBoxWidget::paintEvent(QPaintEvent*) {
     auto* box = static_cast<CheckBox*>(control());
     if (!box) return;
     QPainter p(this);
-    p.setOpacity(opacity());
-    look::paint_check_box(p, rect(), to_qstring(box->caption()), box->check_state(), hovered());
+    skin::paint_check_box(p, rect(), to_qstring(box->caption()), box->check_state(), state(), alpha());
 }
 
 void CheckBoxWidget::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) pressed_ = true;
+    if (e->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    update();
 }
 
 void CheckBoxWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
+    update();
     if (auto* box = static_cast<CheckBox*>(control()); box && rect().contains(e->position().toPoint()))
         box->user_click();
 }
@@ -157,7 +171,8 @@ void GroupBoxWidget::paintEvent(QPaintEvent*) {
     auto* group = static_cast<GroupBox*>(control());
     if (!group) return;
     QPainter p(this);
-    look::paint_group_box(p, rect(), to_qstring(group->caption()));
+    // Full alpha here: the group's alpha is an effect that covers its children too.
+    skin::paint_group_box(p, rect(), to_qstring(group->caption()), 255);
 }
 
 }  // namespace mf::qt

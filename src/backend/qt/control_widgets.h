@@ -1,4 +1,4 @@
-// Widgets for the simple controls: each draws its model through look.h and turns
+// Widgets for the simple controls: each draws its model with the skin painter and turns
 // mouse input into the model's user_* methods. A widget reads its model only while
 // its window is open (`alive`); once the window has closed it draws nothing.
 #pragma once
@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "backend/qt/skin_painter.h"
 #include "runtime/controls.h"
 
 namespace mf::qt {
@@ -18,8 +19,10 @@ public:
     Control* control() const { return *alive_ ? control_ : nullptr; }
 
 protected:
-    // The model's alpha as painter opacity.
-    qreal opacity() const;
+    // The model's alpha (0 once the window has closed).
+    int alpha() const;
+    // Normal, hovered, pressed or disabled, for the painter.
+    skin::ButtonState state() const;
     bool hovered() const { return hovered_; }
     bool pressed() const { return pressed_; }
     void enterEvent(QEnterEvent*) override;

@@ -1,10 +1,12 @@
 #include "backend/qt/list_widget.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
-#include "backend/qt/look.h"
+#include "backend/qt/picture.h"
+#include "backend/qt/skin_painter.h"
 #include "backend/qt/qt_text.h"
 #include "runtime/window.h"
 
@@ -12,7 +14,7 @@ namespace mf::qt {
 namespace {
 
 constexpr int row_height = 30;
-constexpr int header_height = 26;
+constexpr int header_height = skin::kListHeaderHeight;
 
 class ListHeader : public QHeaderView {
 public:
@@ -27,7 +29,7 @@ protected:
     void paintSection(QPainter* p, const QRect& r, int section) const override {
         const ListControl* list = owner_.list();
         if (!list || section >= list->column_count()) return;
-        look::paint_list_header(*p, r, to_qstring(list->column(section + 1).title));
+        skin::paint_header_cell(*p, r, to_qstring(list->column(section + 1).title), skin::ButtonState::Normal);
     }
 
 private:
@@ -44,15 +46,26 @@ public:
         int row = index.row() + 1, column = index.column() + 1;
         if (column > list->column_count()) return;
         bool hovered = owner_.hovered_row() == row;
-        look::paint_list_cell_back(*p, option.rect, row, list->selected_row() == row, hovered);
+        bool selected = list->selected_row() == row;
+        // The row's background spans all its cells; each cell paints its own part.
+        p->save();
+        p->setClipRect(option.rect);
+        skin::paint_row_background(*p, owner_.row_rect(option.rect), row, selected, hovered);
+        p->restore();
         const ListColumn& c = list->column(column);
         if (c.kind == ColumnKind::Text) {
-            look::paint_list_text_cell(*p, option.rect, to_qstring(list->cell_text(row, column)));
+            skin::paint_text_cell(*p, option.rect, to_qstring(list->cell_text(row, column)), selected);
+            return;
+        }
+        const QImage& image = owner_.image_of_handle(list->cell_image(row, column));
+        if (c.kind == ColumnKind::Image) {
+            skin::paint_image_cell(*p, option.rect, image, c.image_width, c.image_height);
         } else {
-            const QImage& image = owner_.image_of_handle(list->cell_image(row, column));
-            look::paint_list_image_cell(*p, option.rect, image, QSize(c.image_width, c.image_height),
-                                        c.kind == ColumnKind::Button,
-                                        hovered && owner_.hovered_column() == column);
+            bool over = hovered && owner_.hovered_column() == column;
+            auto state = !over ? skin::ButtonState::Normal
+                         : owner_.pressed() ? skin::ButtonState::Pressed
+                                            : skin::ButtonState::Hover;
+            skin::paint_button_cell(*p, option.rect, image, c.image_width, c.image_height, state);
         }
     }
 
@@ -102,14 +115,20 @@ ListWidget::ListWidget(ListControl& list, std::shared_ptr<const bool> alive, QWi
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral(
-        "QTableView { background: transparent; border: none; }"
-        "QScrollBar { background: rgba(0,0,0,40); border: none; }"
-        "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }"
-        "QScrollBar::handle { background: rgba(255,255,255,80); border-radius: 4px; min-height: 24px;"
-        " min-width: 24px; margin: 1px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
+    // The skin paints the header and the rows; nothing of the style's own shows.
+    QPalette clear = palette();
+    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button}) clear.setColor(role, Qt::transparent);
+    setPalette(clear);
+    horizontalHeader()->setPalette(clear);
+    // The scroll bars keep a light face of their own.
+    QPalette bars = QApplication::palette();
+    bars.setColor(QPalette::Window, QColor(0xee, 0xf3, 0xf9));
+    bars.setColor(QPalette::Button, QColor(0xdd, 0xe7, 0xf3));
+    verticalScrollBar()->setPalette(bars);
+    horizontalScrollBar()->setPalette(bars);
+    setCornerWidget(new QWidget(this));
+    cornerWidget()->setPalette(bars);
+    cornerWidget()->setAutoFillBackground(true);
     sync();
 }
 
@@ -129,13 +148,19 @@ std::pair<int, int> ListWidget::cell_at(QPoint p) const {
     return {row < 0 ? 0 : row + 1, column < 0 ? 0 : column + 1};
 }
 
+QRect ListWidget::row_rect(const QRect& cell) const {
+    int width = 0;
+    for (int c = 0; c < model_.columnCount(); ++c) width += columnWidth(c);
+    return QRect(-horizontalOffset(), cell.top(), width, cell.height());
+}
+
 const QImage& ListWidget::image_of_handle(int handle) {
     static const QImage none;
     if (handle == 0 || handle == -1) return none;
     auto it = images_.find(handle);
     if (it == images_.end()) {
         const Bytes* picture = ImageGroup::picture_of_handle(handle);
-        it = images_.emplace(handle, picture ? look::picture_from_bytes(*picture) : QImage()).first;
+        it = images_.emplace(handle, picture ? decode_picture(*picture) : QImage()).first;
     }
     return it->second;
 }
@@ -149,6 +174,7 @@ bool ListWidget::viewportEvent(QEvent* e) {
         auto* m = static_cast<QMouseEvent*>(e);
         if (l && m->button() == Qt::LeftButton) {
             auto [row, column] = cell_at(m->position().toPoint());
+            pressed_ = e->type() != QEvent::MouseButtonRelease;
             if (e->type() == QEvent::MouseButtonPress)
                 l->user_press(row, column);
             else if (e->type() == QEvent::MouseButtonRelease)
@@ -180,7 +206,8 @@ bool ListWidget::viewportEvent(QEvent* e) {
 void ListWidget::paintEvent(QPaintEvent* e) {
     {
         QPainter p(viewport());
-        look::paint_list_background(p, viewport()->rect());
+        // Full alpha here: the list's alpha is an effect over the whole view.
+        skin::paint_list_frame(p, viewport()->rect(), 255);
     }
     QTableView::paintEvent(e);
 }

@@ -44,6 +44,9 @@ public:
     std::pair<int, int> cell_at(QPoint viewport_point) const;
     int hovered_row() const { return hovered_row_; }
     int hovered_column() const { return hovered_column_; }
+    bool pressed() const { return pressed_; }
+    // The whole row that a cell lies in, in viewport coordinates.
+    QRect row_rect(const QRect& cell) const;
     // The decoded picture of an image handle of the image group (null when none).
     const QImage& image_of_handle(int handle);
 
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<const bool> alive_;
     ListTableModel model_;
     int hovered_row_ = 0, hovered_column_ = 0;
+    bool pressed_ = false;
     std::map<int, QImage> images_;
 };
 

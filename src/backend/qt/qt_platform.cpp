@@ -14,7 +14,7 @@
 #include <iostream>
 #include <thread>
 
-#include "backend/qt/look.h"
+#include "backend/qt/picture.h"
 #include "backend/qt/qt_text.h"
 #include "backend/qt/window_widget.h"
 #include "runtime/fatal.h"
@@ -172,7 +172,7 @@ std::unique_ptr<MediaDevice> QtPlatform::create_media_device() {
 }
 
 bool QtPlatform::picture_decodes(const Bytes& picture) {
-    return !look::picture_from_bytes(picture).isNull();
+    return !decode_picture(picture).isNull();
 }
 
 void QtPlatform::message_box(const Text& text, const Text& title) {

@@ -11,6 +11,7 @@
 #include "backend/qt/control_widgets.h"
 #include "backend/qt/list_widget.h"
 #include "backend/qt/qt_platform.h"
+#include "backend/qt/picture.h"
 #include "backend/qt/qt_text.h"
 
 namespace mf::qt {
@@ -49,7 +50,7 @@ WindowWidget::WindowWidget(Window& window, QtPlatform& platform)
       client_(new QWidget(this)) {
     setMouseTracking(true);
     client_->setMouseTracking(true);
-    setMinimumSize(minimum_width, look::caption_height + minimum_client_height);
+    setMinimumSize(minimum_width, client_top + minimum_client_height);
     syncing_ = true;
     build_controls();
     window_.changed = [this](Control&, Change what) { on_window_changed(what); };
@@ -170,7 +171,7 @@ void WindowWidget::on_window_changed(Change what) {
         setVisible(window_.visible());
     } else {
         setWindowTitle(window_.title().empty() ? caption_text() : to_qstring(window_.title()));
-        update(0, 0, width(), look::caption_height);
+        update(0, 0, width(), client_top);
     }
 }
 
@@ -180,13 +181,13 @@ void WindowWidget::apply_window_geometry() {
     syncing_ = true;
     move(window_.left(), window_.top());
     resize(std::max(window_.width(), minimum_width),
-           look::caption_height + std::max(window_.height(), minimum_client_height));
+           client_top + std::max(window_.height(), minimum_client_height));
     syncing_ = was;
 }
 
 void WindowWidget::update_background() {
     if (!skin_ || !*alive_) return;
-    background_ = skin_->plain_background() == 1 ? look::picture_from_bytes(skin_->background_picture()) : QImage();
+    background_ = skin_->plain_background() == 1 ? decode_picture(skin_->background_picture()) : QImage();
     update();
 }
 
@@ -211,18 +212,27 @@ void WindowWidget::detach() {
 void WindowWidget::paintEvent(QPaintEvent*) {
     if (!*alive_) return;
     QPainter p(this);
-    QRect area(0, look::caption_height, width(), height() - look::caption_height);
-    look::paint_background(p, area, background_, skin_ && skin_->plain_background() == 1);
-    look::paint_caption_bar(p, QRect(0, 0, width(), look::caption_height), caption_text(), hovered_button_,
-                            pressed_button_);
+    QRect area(0, client_top, width(), height() - client_top);
+    skin::paint_window_background(p, area, background_, skin_ ? skin_->plain_background() : 0);
+    auto state = [this](CaptionButton b) {
+        if (b == pressed_button_) return skin::ButtonState::Pressed;
+        return b == hovered_button_ ? skin::ButtonState::Hover : skin::ButtonState::Normal;
+    };
+    skin::paint_window_frame(p, rect(), caption_text(), state(CaptionButton::Minimise), state(CaptionButton::Close));
 }
 
 // ---- the frame: caption buttons, move and resize ----
 
-look::CaptionButton WindowWidget::caption_button_at(QPoint p) const {
-    for (auto b : {look::CaptionButton::Minimise, look::CaptionButton::Close})
-        if (look::caption_button_rect(width(), b).contains(p)) return b;
-    return look::CaptionButton::None;
+QRect WindowWidget::caption_button_rect(CaptionButton which) const {
+    if (which == CaptionButton::Minimise) return skin::minimise_button_rect(rect());
+    if (which == CaptionButton::Close) return skin::close_button_rect(rect());
+    return {};
+}
+
+WindowWidget::CaptionButton WindowWidget::caption_button_at(QPoint p) const {
+    for (auto b : {CaptionButton::Minimise, CaptionButton::Close})
+        if (caption_button_rect(b).contains(p)) return b;
+    return CaptionButton::None;
 }
 
 Qt::Edges WindowWidget::edges_at(QPoint p) const {
@@ -238,15 +248,15 @@ void WindowWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !*alive_) return;
     QPoint at = e->position().toPoint();
     pressed_button_ = caption_button_at(at);
-    if (pressed_button_ != look::CaptionButton::None) {
-        update(0, 0, width(), look::caption_height);
+    if (pressed_button_ != CaptionButton::None) {
+        update(0, 0, width(), client_top);
         return;
     }
     drag_start_ = e->globalPosition().toPoint();
     drag_geometry_ = geometry();
     if (Qt::Edges edges = edges_at(at)) {
         if (!windowHandle() || !windowHandle()->startSystemResize(edges)) drag_ = Drag::Resize, drag_edges_ = edges;
-    } else if (at.y() < look::caption_height) {
+    } else if (at.y() < client_top) {
         if (!windowHandle() || !windowHandle()->startSystemMove()) drag_ = Drag::Move;
     }
 }
@@ -279,7 +289,7 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
         auto hovered = caption_button_at(at);
         if (hovered != hovered_button_) {
             hovered_button_ = hovered;
-            update(0, 0, width(), look::caption_height);
+            update(0, 0, width(), client_top);
         }
     }
 }
@@ -288,19 +298,19 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     drag_ = Drag::None;
     auto pressed = pressed_button_;
-    pressed_button_ = look::CaptionButton::None;
-    update(0, 0, width(), look::caption_height);
-    if (pressed == look::CaptionButton::None || pressed != caption_button_at(e->position().toPoint())) return;
-    if (pressed == look::CaptionButton::Minimise)
+    pressed_button_ = CaptionButton::None;
+    update(0, 0, width(), client_top);
+    if (pressed == CaptionButton::None || pressed != caption_button_at(e->position().toPoint())) return;
+    if (pressed == CaptionButton::Minimise)
         showMinimized();
     else if (*alive_)
         platform_.close_window(window_);
 }
 
 void WindowWidget::leaveEvent(QEvent*) {
-    if (hovered_button_ != look::CaptionButton::None) {
-        hovered_button_ = look::CaptionButton::None;
-        update(0, 0, width(), look::caption_height);
+    if (hovered_button_ != CaptionButton::None) {
+        hovered_button_ = CaptionButton::None;
+        update(0, 0, width(), client_top);
     }
     unsetCursor();
 }
@@ -308,9 +318,9 @@ void WindowWidget::leaveEvent(QEvent*) {
 // ---- size, place and closing ----
 
 void WindowWidget::resizeEvent(QResizeEvent*) {
-    client_->setGeometry(0, look::caption_height, width(), height() - look::caption_height);
+    client_->setGeometry(0, client_top, width(), height() - client_top);
     if (syncing_ || !*alive_) return;
-    int w = width(), h = height() - look::caption_height;
+    int w = width(), h = height() - client_top;
     if (w == window_.width() && h == window_.height()) return;
     syncing_ = true;
     window_.user_resize(w, h);

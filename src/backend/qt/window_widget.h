@@ -14,7 +14,7 @@
 #include <map>
 #include <memory>
 
-#include "backend/qt/look.h"
+#include "backend/qt/skin_painter.h"
 #include "runtime/window.h"
 
 namespace mf::qt {
@@ -23,6 +23,10 @@ class QtPlatform;
 
 class WindowWidget : public QWidget {
 public:
+    // The client area begins below the skin's caption bar and its one-pixel frame.
+    static constexpr int client_top = skin::kCaptionHeight + 1;
+    enum class CaptionButton { None, Minimise, Close };
+
     WindowWidget(Window& window, QtPlatform& platform);
     ~WindowWidget() override;
 
@@ -31,6 +35,7 @@ public:
     // The widget that shows a control; nullptr for controls that draw nothing.
     QWidget* widget_of(const Control& control) const;
     QTimer* timer_of(const Timer& timer) const;
+    QRect caption_button_rect(CaptionButton which) const;
     // Ends the binding: model callbacks are removed, timers stop, and no widget
     // touches the model again. The widget itself goes later (deleteLater).
     void detach();
@@ -57,7 +62,7 @@ private:
     void apply_window_geometry();
     void update_background();
     QString caption_text() const;
-    look::CaptionButton caption_button_at(QPoint p) const;
+    CaptionButton caption_button_at(QPoint p) const;
     Qt::Edges edges_at(QPoint p) const;
 
     Window& window_;
@@ -72,8 +77,8 @@ private:
 
     // Mouse on the frame: a caption button, a move, or a resize done by hand when the
     // window system does not do it for us.
-    look::CaptionButton hovered_button_ = look::CaptionButton::None;
-    look::CaptionButton pressed_button_ = look::CaptionButton::None;
+    CaptionButton hovered_button_ = CaptionButton::None;
+    CaptionButton pressed_button_ = CaptionButton::None;
     enum class Drag { None, Move, Resize } drag_ = Drag::None;
     Qt::Edges drag_edges_;
     QPoint drag_start_;

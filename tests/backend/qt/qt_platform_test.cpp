@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend/qt/look.h"
 #include "backend/qt/qt_text.h"
 #include "qt_fixture.h"
 #include "support/printers.h"
@@ -112,7 +111,7 @@ TEST_F(Platform, ShowingAWindowGivesItAHandleAndItsFormSize) {
     ASSERT_NE(w, nullptr);
     EXPECT_NE(window->handle(), 0);
     EXPECT_EQ(w->client()->size(), QSize(360, 422));
-    EXPECT_EQ(w->height(), 422 + look::caption_height);
+    EXPECT_EQ(w->height(), 422 + WindowWidget::client_top);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("沐风音乐播放器"));
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
 }
@@ -121,7 +120,7 @@ TEST_F(Platform, UserResizeRaisesResizedButModelWritesDoNot) {
     std::vector<std::pair<int, int>> sizes;
     window->resized = [&] { sizes.emplace_back(window->width(), window->height()); };
     WindowWidget* w = show();
-    w->resize(500, 600 + look::caption_height);
+    w->resize(500, 600 + WindowWidget::client_top);
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{500, 600}}));
     window->set_width(400);
     EXPECT_EQ(w->width(), 400);
@@ -141,7 +140,7 @@ TEST_F(Platform, CaptionCloseRaisesDestroyingOnceWhileItsTimersStillTick) {
         shown_during_destroying = w->isVisible();
         platform.delay_with_events(40);  // the fade waits like this
     };
-    QRect close = look::caption_button_rect(w->width(), look::CaptionButton::Close);
+    QRect close = w->caption_button_rect(WindowWidget::CaptionButton::Close);
     click(w, close.center());
     EXPECT_EQ(destroyed, 1);
     EXPECT_FALSE(shown_during_destroying);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "backend/qt/list_widget.h"
-#include "backend/qt/look.h"
+#include "backend/qt/skin_painter.h"
 #include "qt_fixture.h"
 #include "support/printers.h"
 #include "text/encoding.h"
@@ -62,7 +62,7 @@ TEST_F(Controls, SliderPressMoveReleaseRaisesDownChangesAndUpInOrder) {
     slider.left_button_up = [&](int, int) { log.push_back("up"); };
     show();
     QWidget* w = widget(slider);
-    int left = look::slider_margin, right = w->width() - look::slider_margin;
+    int left = skin::kSliderThumbDiameter / 2, right = w->width() - skin::kSliderThumbDiameter / 2;
     send_mouse(w, QEvent::MouseButtonPress, {left, 12});           // at the minimum: no change
     send_mouse(w, QEvent::MouseMove, {(left + right) / 2, 12}, Qt::LeftButton);
     send_mouse(w, QEvent::MouseMove, {right + 50, 12}, Qt::LeftButton);  // past the end: clamped
