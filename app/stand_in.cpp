@@ -1,7 +1,6 @@
-// Stand-in for the player's code until its entry routine is wired here: the main
-// window's controls as the form places them, shown on the platform, with the layout
-// followed on resize. Replace run_program's body with the player's ProgramEntry and
-// make_media_device with the GStreamer device.
+// Stand-in for the player, built while its code or the GStreamer device is not in the
+// tree (see CMakeLists.txt): the main window's controls as the form places them, shown
+// on the platform, with the layout followed on resize, and no sound.
 #include <memory>
 
 #include "app/program.h"
