@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with a temporary home: its window appears with its
-# title, and a click on the caption's close button ends it with exit code 0.
-# Usage: player_window.sh PATH_TO_MF_PLAYER
+# title, and a click on the caption's close button ends it with exit code 0. With
+# "player" as second argument (the program runs the player, not its stand-in): the
+# configuration folder exists afterwards and no file was written into it.
+# Usage: player_window.sh PATH_TO_MF_PLAYER [player]
 set -euo pipefail
 player=$1
+checks=${2:-}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run
-mkdir -p "$HOME/Music" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME/Music" "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export MF_PLAYER_AUDIO_SINK="fakesink sync=false"
 
@@ -29,3 +32,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   [ $code -eq 0 ] || { echo "FAIL: exit code $code"; exit 1; }
   echo "window shown and closed, exit code 0"
 ' _ "$player"
+
+if [ "$checks" = player ]; then
+  [ -d "$XDG_CONFIG_HOME/mf_player" ] || { echo "FAIL: no configuration folder"; exit 1; }
+  if [ -n "$(ls -A "$XDG_CONFIG_HOME/mf_player")" ]; then echo "FAIL: files were written"; exit 1; fi
+  echo "configuration folder made, nothing written"
+fi
