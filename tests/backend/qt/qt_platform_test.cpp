@@ -12,6 +12,7 @@
 
 #include "backend/qt/qt_text.h"
 #include "qt_fixture.h"
+#include "runtime/fatal.h"
 #include "support/printers.h"
 #include "text/encoding.h"
 
@@ -155,6 +156,45 @@ TEST_F(Platform, CaptionCloseRaisesDestroyingOnceWhileItsTimersStillTick) {
     platform.delay_with_events(20);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(ticks, after);
+}
+
+TEST_F(Platform, DraggingTheCaptionMovesAndAnEdgeResizesTheWindow) {
+    // The offscreen platform has no window manager to do it, so the window does it by hand.
+    int resizes = 0;
+    window->resized = [&] { ++resizes; };
+    WindowWidget* w = show();
+    QPoint start = w->pos();
+    send_mouse(w, QEvent::MouseButtonPress, {60, 15});
+    send_mouse(w, QEvent::MouseMove, {90, 35}, Qt::LeftButton);
+    send_mouse(w, QEvent::MouseButtonRelease, {90, 35});
+    EXPECT_EQ(w->pos(), start + QPoint(30, 20));
+    EXPECT_EQ(window->left(), start.x() + 30);
+    EXPECT_EQ(window->top(), start.y() + 20);
+    EXPECT_EQ(resizes, 0);
+
+    QPoint corner(w->width() - 2, w->height() - 2);
+    send_mouse(w, QEvent::MouseButtonPress, corner);
+    send_mouse(w, QEvent::MouseMove, corner + QPoint(140, 178), Qt::LeftButton);
+    send_mouse(w, QEvent::MouseButtonRelease, corner + QPoint(140, 178));
+    EXPECT_EQ(window->width(), 500);
+    EXPECT_EQ(window->height(), 600);
+    EXPECT_GE(resizes, 1);
+}
+
+TEST_F(Platform, FatalErrorShowsItsBoxCaptionedError) {
+    struct Ended {};
+    set_fatal_error_exit([] { throw Ended{}; });
+    QString title, text;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->buttons().front()->click();
+    });
+    EXPECT_THROW(fatal_runtime_error(text_from_utf8("载入启动窗口失败")), Ended);
+    set_fatal_error_exit(nullptr);
+    EXPECT_EQ(title, QStringLiteral("错误"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("运行时出错!"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("载入启动窗口失败")));
 }
 
 TEST_F(Platform, ClosingTheStartWindowClosesTheOthers) {
