@@ -3,8 +3,11 @@
 //   player  the program's own start-up (mf_app), ends at the main window's first frame
 //   rows    the program's start-up, then 10,000 playlist rows appended with deferred
 //           layout and one refresh, until they are painted; then 100 full repaints of
-//           the main window. Prints the times and the process's memory.
+//           the main window and 100 scroll steps through the rows. Prints the times and
+//           the process's memory.
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -76,6 +79,15 @@ void fill_rows(mf::qt::WindowWidget* w) {
     r.start();
     for (int i = 0; i < 100; ++i) w->repaint();
     std::printf("full_repaint_ms %.3f\n", r.nsecsElapsed() / 1e6 / 100);
+    // Scrolling through the rows: one step of the wheel (three rows) at a time.
+    auto* view = static_cast<QAbstractScrollArea*>(w->widget_of(list));
+    QElapsedTimer s;
+    s.start();
+    for (int i = 0; i < 100; ++i) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 90);
+        w->repaint();
+    }
+    std::printf("scroll_step_ms %.3f\n", s.nsecsElapsed() / 1e6 / 100);
     std::printf("rss_kb %ld\nhwm_kb %ld\n", status_kb("VmRSS:"), status_kb("VmHWM:"));
 }
 
