@@ -293,6 +293,12 @@ private:
     bool registered_ = false;
 };
 
+// One choice of an open-file dialog's filter: its description and its patterns.
+struct DialogFilterEntry {
+    Text description;
+    std::vector<Text> patterns;  // e.g. "*.png"
+};
+
 // CommonDlg, used as an open-file dialog.
 class FileDialog : public Control {
 public:
@@ -301,6 +307,10 @@ public:
     // "description|pattern;pattern|description|pattern..." pairs.
     Text dialog_filter;
     Text dialog_file_name;
+    // The filter's pairs, split character by character (a '|' or ';' that is the
+    // second byte of a double-byte character splits nothing); patterns trimmed; a
+    // description without patterns is dropped.
+    std::vector<DialogFilterEntry> filter_entries() const;
 };
 
 }  // namespace mf

@@ -32,12 +32,16 @@ public:
     virtual int run_message_loop() = 0;
 
     // ---- windows ----
-    // Shows a window built from its form: connects its timers, gives it a handle and
-    // makes its controls visible on screen. `modal` false: returns at once.
+    // Shows a window built from its form: connects its timers (those with a period
+    // start now), gives it a handle and makes its controls visible on screen; returns
+    // at once. Showing a window already shown does nothing. load_window (window.h)
+    // calls it and then raises CreationComplete and Resized.
     virtual void show_window(Window& window) = 0;
     // Restores a minimised window, else makes it the active one.
     virtual void activate_window(Window& window) = 0;
-    // Closes the window: raises its destroying event, then removes it from the screen.
+    // Closes the window: raises its destroying event (its timers still run while the
+    // handler waits in delay_with_events), then stops its timers and removes it from
+    // the screen. The Window object stays; it may be destroyed afterwards.
     virtual void close_window(Window& window) = 0;
 
     // ---- services ----

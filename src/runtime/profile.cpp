@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -30,15 +31,19 @@ bool same_name(std::string_view a, const Text& b) {
     return lowercase_ascii(Text(a)) == lowercase_ascii(b);
 }
 
-// The name of a section line "[name]" (trimmed), found character by character so
-// that a ']' that is the second byte of a double-byte character does not end it.
-// False when the line is no section line.
+// The name of a section line "[name]": what lies between the '[' and the last ']',
+// trimmed. The line is walked character by character, so a ']' that is the second
+// byte of a double-byte character does not count. False for any other line, also
+// for a '[' without a ']' (such a line is no section header).
 bool section_name(std::string_view line, std::string_view& name) {
     line = trim_blanks(line);
     if (line.empty() || line.front() != '[') return false;
-    std::size_t i = 1;
-    while (i < line.size() && line[i] != ']') i += is_lead_byte(static_cast<unsigned char>(line[i])) ? 2 : 1;
-    name = trim_blanks(line.substr(1, std::min(i, line.size()) - 1));
+    std::size_t close = std::string_view::npos;
+    for (std::size_t i = 1; i < line.size(); i += is_lead_byte(static_cast<unsigned char>(line[i])) ? 2 : 1) {
+        if (line[i] == ']') close = i;
+    }
+    if (close == std::string_view::npos) return false;
+    name = trim_blanks(line.substr(1, close - 1));
     return true;
 }
 
@@ -111,17 +116,50 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+// A new file beside `path`, created exclusively; the process's umask applies to
+// `mode`. -1 when none can be made.
+int create_temporary(const std::string& path, mode_t mode, std::string& temp) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // Writes the new contents beside the file and renames them over it, so the file is
 // either the old one or the new one, never half of either.
-bool replace_file(const std::string& path, const std::string& contents, mode_t mode) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+bool replace_file(const std::string& path, const std::string& contents, bool exists, mode_t mode) {
+    std::string temp;
+    int fd = create_temporary(path, exists ? 0600 : 0666, temp);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, contents) && ::fsync(fd) == 0;
+    // An existing file keeps its permissions.
+    bool ok = (!exists || ::fchmod(fd, mode) == 0) && write_all(fd, contents) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// The file a write goes to: the target of a symbolic link, so that the link stays.
+std::string write_target(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string target = real;
+    std::free(real);
+    return target;
 }
 
 }  // namespace
@@ -138,8 +176,14 @@ Text read_config_value(const Text& path, const Text& section, const Text& key, c
             in_section = same_name(name, section);
             continue;
         }
+        if (!in_section) continue;
         std::string_view k, v;
-        if (!in_section || !key_line(line, k, v) || !same_name(k, key)) continue;
+        if (!key_line(line, k, v)) {
+            // A key without '=' has no value: it reads as missing.
+            if (same_name(trim_blanks(line), key)) return fallback;
+            continue;
+        }
+        if (!same_name(k, key)) continue;
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
         if (v.size() > kValueBuffer - 1) v = v.substr(0, kValueBuffer - 1);
         return Text(v);
@@ -155,12 +199,11 @@ bool write_config_value(const Text& path, const Text& section, const Text& key, 
     if (key.view().find('=') != std::string_view::npos) return false;
     if (section.view().find(']') != std::string_view::npos) return false;
 
-    std::string file_path = utf8_from_text(path);
+    std::string file_path = write_target(utf8_from_text(path));
     std::string old;
     mode_t mode = 0644;
     bool exists = false;
     if (!read_existing(file_path, old, mode, exists)) return false;
-    if (!exists) mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
 
     const std::string new_line = key.bytes() + "=" + value.bytes() + "\r\n";
     std::vector<std::string_view> lines = split_lines(old);
@@ -176,8 +219,10 @@ bool write_config_value(const Text& path, const Text& section, const Text& key, 
         }
         if (section_at == lines.size()) continue;
         if (!trim_blanks(line).empty()) last_filled = i;
+        // The key's line, with or without '=' (a bare key line gets the value).
         std::string_view k, v;
-        if (key_line(line, k, v) && same_name(k, key)) {
+        if (!key_line(line, k, v)) k = trim_blanks(line);
+        if (same_name(k, key)) {
             key_at = i;
             break;
         }
@@ -206,7 +251,7 @@ bool write_config_value(const Text& path, const Text& section, const Text& key, 
             out += lines[i];
         }
     }
-    return replace_file(file_path, out, mode);
+    return replace_file(file_path, out, exists, mode);
 }
 
 }  // namespace mf

@@ -105,11 +105,13 @@ bool path_exists(const Text& path) {
 }
 
 Bytes read_entire_file(const Text& path) {
-    int fd = ::open(utf8_from_text(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking open, then regular files only: a pipe or a device named as a
+    // picture must neither hang the program nor fill its memory.
+    int fd = ::open(utf8_from_text(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     Bytes out;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return {};
     }
@@ -272,7 +274,8 @@ int random_in_range(int a, int b) {
 
 namespace {
 std::atomic<int> g_running_workers{0};
-}
+thread_local const std::atomic<bool>* t_current_stop = nullptr;
+}  // namespace
 
 struct WorkerThread::Impl {
     std::thread thread;
@@ -282,6 +285,7 @@ WorkerThread::WorkerThread(std::function<void(const std::atomic<bool>& stop)> ro
     ++g_running_workers;
     try {
         impl_->thread = std::thread([this, routine = std::move(routine)] {
+            t_current_stop = &stop_;
             routine(stop_);
             finished_ = true;
             --g_running_workers;
@@ -310,6 +314,10 @@ void WorkerThread::stop_and_join() {
 
 int WorkerThread::running_count() {
     return g_running_workers;
+}
+
+const std::atomic<bool>* WorkerThread::current_stop() {
+    return t_current_stop;
 }
 
 }  // namespace mf

@@ -23,7 +23,8 @@ Text config_home();
 // ---- files ----
 // True when a file or folder of that name exists.
 bool path_exists(const Text& path);
-// All bytes of the file; empty when it cannot be opened or read, or is a folder.
+// All bytes of the file; empty when it cannot be opened or read, or is no regular
+// file (a folder, a pipe, a device).
 Bytes read_entire_file(const Text& path);
 // Creates one folder level; false when it cannot.
 bool create_folder(const Text& path);
@@ -74,6 +75,9 @@ public:
     // Routines of worker threads that have begun and not yet returned, process-wide
     // (the simulated runtime waits on it).
     static int running_count();
+    // The stop flag of the worker thread that calls it; nullptr on any other thread
+    // (lets a platform's sleep end early when the worker is asked to stop).
+    static const std::atomic<bool>* current_stop();
 
 private:
     std::atomic<bool> stop_{false};

@@ -19,6 +19,11 @@ std::string temp_file() {
         std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string dir = base + "/mf-fuzz-ini-" + std::to_string(::getpid());
         ::mkdir(dir.c_str(), 0700);
+        static std::string remove_at_exit = dir;
+        std::atexit([] {
+            ::unlink((remove_at_exit + "/config.ini").c_str());
+            ::rmdir(remove_at_exit.c_str());
+        });
         return dir + "/config.ini";
     }();
     return path;

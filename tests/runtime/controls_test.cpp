@@ -212,6 +212,18 @@ TEST(ListControl, DeferredRowsNotifyOnlyAtRefresh) {
     EXPECT_EQ(list.shown_row_count(), 10001);
 }
 
+TEST(FileDialog, FilterEntries) {
+    FileDialog dialog(ControlType::FileDialog, "D", "d");
+    // "\x81\x7C" is one double-byte character whose second byte is '|'.
+    dialog.dialog_filter = Text("Pictures (\x81\x7C)|*.png; *.jpg ;;*.gif|Nothing|| |*.bmp|Dangling");
+    auto entries = dialog.filter_entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].description, Text("Pictures (\x81\x7C)"));
+    EXPECT_EQ(entries[0].patterns, (std::vector<Text>{"*.png", "*.jpg", "*.gif"}));
+    EXPECT_EQ(entries[1].description, Text(" "));
+    EXPECT_EQ(entries[1].patterns, std::vector<Text>{"*.bmp"});
+}
+
 TEST(Timer, IntervalRules) {
     Timer t(ControlType::Timer, "T", "t");
     std::vector<int> restarts;

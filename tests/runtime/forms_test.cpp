@@ -2,6 +2,8 @@
 // run-time error for a form that is malformed or names what does not exist.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -126,6 +128,19 @@ TEST_F(FatalErrors, LoadingRaisesCreationCompleteThenResizedWithTheHandleSet) {
     window->resized = [&] { events.push_back("resized"); };
     load_window(platform, *window);
     EXPECT_EQ(events, (std::vector<std::string>{"created, handle 1", "resized"}));
+}
+
+TEST(FatalErrorDeathTest, ShowsTheBoxAndEndsWithExitCodeMinusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            set_fatal_error_box([](const Text& caption, const Text& text) {
+                std::fprintf(stderr, "box %s|%s", utf8_from_text(caption).c_str(), utf8_from_text(text).c_str());
+            });
+            std::atexit([] { std::fprintf(stderr, "exit routine ran"); });
+            fatal_runtime_error(text_from_utf8("载入启动窗口失败"));
+        },
+        ::testing::ExitedWithCode(255), "^box 错误\\|运行时出错!\n载入启动窗口失败$");
 }
 
 TEST(ImageGroup, HandlesAreDistinctAndLiveWithTheGroup) {

@@ -61,7 +61,9 @@ TEST_F(ProfileTest, ReadingRules) {
         {"no section", k + "=200\r\n", kFallback},
         {"key in another section", "[other]\r\n" + k + "=1\r\n[" + s + "]\r\nx=2\r\n", kFallback},
         {"key missing", "[" + s + "]\r\nother=1\r\n", kFallback},
-        {"a line without '=' is no key", "[" + s + "]\r\n" + k + "\r\n", kFallback},
+        {"a key without '=' reads as missing", "[" + s + "]\r\n" + k + "\r\n" + k + "=1\r\n", kFallback},
+        {"'[' without ']' is no section", "[" + s + "]\r\n[broken\r\n" + k + "=4\r\n", "4"},
+        {"name up to the last ']'", "[" + s + "]x]\r\n" + k + "=5\r\n", kFallback},
         {"garbage lines around",
          "\x01\x02garbage\r\n=\r\n[\r\n]]]\r\n[" + s + "]\r\nnoise\r\n===\r\n" + k + "=ok\r\n\xFF\xFF\r\n", "ok"},
         {"first of two keys", "[" + s + "]\r\n" + k + "=1\r\n" + k + "=2\r\n", "1"},
@@ -108,6 +110,7 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
         {"key added after the section's last line",
          "[" + s + "]\r\na=1\r\n\r\n[other]\r\nx=1\r\n",
          "[" + s + "]\r\na=1\r\n" + k + "=new\r\n\r\n[other]\r\nx=1\r\n"},
+        {"a bare key line gets the value", "[" + s + "]\r\n " + k + " \r\n", "[" + s + "]\r\n" + k + "=new\r\n"},
         {"key added to an empty section", "[" + s + "]", "[" + s + "]\r\n" + k + "=new\r\n"},
         {"section added at the end", other + "tail", other + "tail\r\n[" + s + "]\r\n" + k + "=new\r\n"},
         {"names match without case", "[SET]\r\nKEY=1\r\n", "[SET]\r\nkey=new\r\n"},
@@ -120,6 +123,19 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
             << c.name;
         EXPECT_EQ(read_file(file), c.after) << c.name;
     }
+}
+
+TEST_F(ProfileTest, AWriteKeepsTheFilesPermissionsAndASymbolicLink) {
+    const std::string real = home.home() + "/dotfiles/config.ini";
+    write_file(real, "[x]\r\n");
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink(real, file);
+    ASSERT_TRUE(write_config_value(path, kSection, kKey, "9"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(read_file(real), "[x]\r\n[" + s + "]\r\n" + k + "=9\r\n");
+    struct stat st {};
+    ::stat(real.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(ProfileTest, RefusedWritesLeaveTheFileAsItWas) {
@@ -139,8 +155,15 @@ TEST_F(ProfileTest, RefusedWritesLeaveTheFileAsItWas) {
 }
 
 TEST_F(ProfileTest, AFailedWriteNeverLosesTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     const std::string before = "[" + s + "]\r\n" + k + "=1\r\n";
+    // A name so long that no temporary name can be made beside it.
+    const std::string long_file = home.config() + "/" + std::string(250, 'c');
+    write_file(long_file, before);
+    EXPECT_FALSE(write_config_value(text_from_utf8(long_file), kSection, kKey, "2"));
+    EXPECT_EQ(read_file(long_file), before);
+    std::filesystem::remove(long_file);
+
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     write_file(file, before);
     ::chmod(home.config().c_str(), 0555);  // no temporary file can be made beside it
     EXPECT_FALSE(write_config_value(path, kSection, kKey, "2"));

@@ -71,6 +71,9 @@ TEST(Files, ExistReadCreate) {
     EXPECT_EQ(read_entire_file(t(file)), Bytes::of(std::string("a\0b", 3)));
     EXPECT_EQ(read_entire_file(t(home.music())), Bytes()) << "a folder";
     EXPECT_EQ(read_entire_file(t(home.home() + "/none")), Bytes());
+    ASSERT_EQ(::mkfifo((home.home() + "/pipe.jpg").c_str(), 0644), 0);
+    EXPECT_EQ(read_entire_file(t(home.home() + "/pipe.jpg")), Bytes()) << "a pipe with no writer: no hang";
+    EXPECT_EQ(read_entire_file("/dev/zero"), Bytes()) << "a device without end";
 
     EXPECT_TRUE(create_folder(t(home.config() + "/mf_player")));
     EXPECT_FALSE(create_folder(t(home.config() + "/mf_player"))) << "exists already";

@@ -124,6 +124,79 @@ TEST(SimPlatform, SettleWaitsForABusyWorkerAndRunsItsPostsInOrder) {
     EXPECT_EQ(platform.now_ms(), 0) << "worker work takes no virtual time";
 }
 
+TEST(SimPlatform, JoiningASleepingOrHeldWorkerDoesNotWaitForTheClock) {
+    SimPlatform platform;
+    SimGate gate(platform);
+    {
+        WorkerThread sleeper([&](const std::atomic<bool>&) { platform.sleep_milliseconds(10000); });
+        WorkerThread held([&](const std::atomic<bool>&) { gate.wait(); });
+        platform.settle();
+    }  // both joined here, with the clock still at 0
+    EXPECT_EQ(platform.now_ms(), 0);
+    platform.advance(20000);  // nothing left parked
+}
+
+// How a player test drives a window: handlers bound before loading, a loader worker
+// that posts rows, a hint worker on the virtual clock, and a fade when it closes.
+TEST(SimPlatform, AWindowRunsItsWorkersAndFadesOutOnClose) {
+    SimPlatform platform;
+    platform.media_library().add("/m/song.mp3", 60000);
+    auto window = build_window(parse_form("window Main m 50 50 360 422\n"
+                                          "Timer PollTimer t 0 0 1 1 TickInterval=100\n"
+                                          "Label DropHintLabel h 0 0 1 1\n"
+                                          "List PlaylistView l 0 0 1 1\n"
+                                          "MediaPlay MediaPlayer p 0 0 1 1\n"),
+                               platform);
+    auto& list = window->get<ListControl>("PlaylistView");
+    auto& hint = window->get<Label>("DropHintLabel");
+    auto& media = window->get<MediaPlayControl>("MediaPlayer").media;
+    SimGate third_file(platform);
+    std::unique_ptr<WorkerThread> loader, flasher;
+    int polls = 0;
+    window->get<Timer>("PollTimer").tick = [&] { ++polls; };
+
+    window->creation_complete = [&] {
+        loader = std::make_unique<WorkerThread>([&](const std::atomic<bool>& stop) {
+            for (int i = 1; i <= 3 && !stop; ++i) {
+                if (i == 3) third_file.wait();
+                if (stop) break;
+                platform.post([&] { list.add_row(true); });
+            }
+        });
+        flasher = std::make_unique<WorkerThread>([&](const std::atomic<bool>&) {
+            platform.sleep_milliseconds(100);
+            platform.post([&] { hint.set_element_visible(false); });
+        });
+    };
+    window->destroying = [&] {
+        loader->stop_and_join();
+        int v = 0, right = 0;
+        media.get_volume(v, right);
+        for (int n = v - 1; n >= 0; --n) {
+            media.set_volume(n, n);
+            platform.delay_with_events(10);
+        }
+    };
+    load_window(platform, *window);
+    ASSERT_TRUE(media.open("/m/song.mp3"));
+    media.play(-1);
+    media.set_volume(50, 50);
+    platform.at(2000, [&] { platform.close_window(*window); });
+
+    EXPECT_EQ(platform.run_message_loop(), 0);
+    EXPECT_EQ(list.row_count(), 2) << "the loader was stopped at its third file";
+    EXPECT_FALSE(hint.element_visible());
+    auto& device = dynamic_cast<SimMediaDevice&>(media.device());
+    auto volumes = device.commands("set_volume");
+    ASSERT_EQ(volumes.size(), 51u);
+    for (std::size_t i = 1; i < volumes.size(); ++i) {
+        EXPECT_EQ(volumes[i].a, 500 - 10 * static_cast<int>(i));
+        EXPECT_EQ(volumes[i].at_ms, 2000 + 10 * static_cast<std::int64_t>(i - 1));
+    }
+    EXPECT_EQ(platform.now_ms(), 2500);
+    EXPECT_EQ(polls, 25) << "ticks run between the fade's steps";
+}
+
 TEST(SimPlatform, GateHoldsAWorkerWhileTheClockMoves) {
     SimPlatform platform;
     SimGate gate(platform);

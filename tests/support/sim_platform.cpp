@@ -14,9 +14,9 @@ SimPlatform::SimPlatform(std::int32_t start_tick)
       library_(std::make_shared<SimMediaLibrary>()),
       start_tick_(start_tick) {}
 
-SimPlatform::~SimPlatform() {
-    for (auto& [timer, state] : timers_) timer->restart = nullptr;
-}
+// Windows usually go before the platform: their timers are not touched here. A timer
+// written after the platform has gone finds `alive_` expired and does nothing.
+SimPlatform::~SimPlatform() = default;
 
 // ---- the window thread ----
 
@@ -41,12 +41,21 @@ void SimPlatform::sleep_milliseconds(int ms) {
         stall(ms);
         return;
     }
+    const std::atomic<bool>* stop = WorkerThread::current_stop();
     std::unique_lock lock(mutex_);
     auto it = sleepers_.insert(sleepers_.end(), Sleeper{clock_->now_ms + std::max(ms, 0), 0});
     it->seq = seq_++;
     ++parked_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return it->released; });
+    // A worker asked to stop wakes at once, so joining it never waits for a clock
+    // that only the joining thread could move.
+    while (!it->released) {
+        if (stop && *stop) {
+            --parked_;
+            break;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
     sleepers_.erase(it);
 }
 
@@ -203,7 +212,9 @@ void SimPlatform::show_window(Window& window) {
     for (const auto& control : window.controls()) {
         auto* timer = dynamic_cast<Timer*>(control.get());
         if (!timer) continue;
-        timer->restart = [this, timer](int period) { restart_timer(timer, period); };
+        timer->restart = [this, timer, alive = std::weak_ptr<bool>(alive_)](int period) {
+            if (!alive.expired()) restart_timer(timer, period);
+        };
         restart_timer(timer, timer->tick_interval());
     }
 }
@@ -260,12 +271,20 @@ bool SimPlatform::open_file_dialog(FileDialog& dialog) {
 // ---- gates ----
 
 void SimGate::wait() {
+    const std::atomic<bool>* stop = WorkerThread::current_stop();
     std::unique_lock lock(platform_.mutex_);
     if (open_) return;
     ++waiting_;
     ++platform_.parked_;
     platform_.changed_.notify_all();
-    platform_.changed_.wait(lock, [&] { return open_; });
+    // Like a sleep, the gate lets a worker go that is asked to stop.
+    while (!open_) {
+        if (stop && *stop) {
+            --platform_.parked_;
+            break;
+        }
+        platform_.changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
     --waiting_;
 }
 

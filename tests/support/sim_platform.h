@@ -10,7 +10,9 @@
 // virtual clock: before the clock moves, the simulation waits until every worker
 // has finished or is parked, in sleep_milliseconds (until the clock reaches its wake
 // time) or at a SimGate, and runs every task they posted, in order. So a worker's
-// work between two sleeps happens "at once" in virtual time.
+// work between two sleeps happens "at once" in virtual time. A worker asked to stop
+// (WorkerThread::stop_and_join, or its destructor) returns from a sleep or a gate at
+// once, so joining a sleeping worker never hangs.
 #pragma once
 
 #include <atomic>
@@ -73,6 +75,8 @@ public:
     void set_message_loop_limit(int ms) { loop_limit_ms_ = ms; }
 
     // ---- windows ----
+    // A window must be closed (close_window) before it is destroyed while the clock
+    // still moves: its timers are only forgotten at close.
     const std::vector<Window*>& open_windows() const { return open_windows_; }
     bool is_open(const Window& window) const;
     // Windows passed to activate_window, in order.
@@ -133,6 +137,7 @@ private:
     void restart_timer(Timer* timer, int period);
     bool run_one_posted();
 
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::thread::id window_thread_;
     std::shared_ptr<SimClock> clock_;
     std::shared_ptr<SimMediaLibrary> library_;
