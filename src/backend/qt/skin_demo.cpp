@@ -1,5 +1,5 @@
 // Paints every piece of the skin into one PNG, offscreen, so the look can be reviewed:
-//   mf_skin_demo [output.png]
+//   mf_skin_demo [output.png [device-pixel-ratio]]
 // Shows the main window with the skin's own background and again with a user picture
 // and lowered Alpha, the settings window, and a gallery of control states.
 #include <QGuiApplication>
@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -204,9 +205,11 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     const char* out = argc > 1 ? argv[1] : "skin_demo.png";
+    const double ratio = argc > 2 ? std::clamp(std::atof(argv[2]), 1.0, 4.0) : 1.0;
     const Pictures pics = load_pictures();
 
-    QImage canvas(1080, 500, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(qRound(1080 * ratio), qRound(500 * ratio), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
     canvas.fill(QColor(0x5b, 0x64, 0x70));
     QPainter p(&canvas);
     paint_main_window(p, QPoint(16, 16), pics, QImage(), 0, 200);

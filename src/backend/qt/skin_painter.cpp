@@ -59,13 +59,51 @@ private:
     QPainter& p_;
 };
 
+// Device pixels per logical pixel of the painter's device (2 on a high-density screen):
+// pictures are scaled for the device so they stay sharp.
+qreal ratio_of(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
+
+QSize device_size(const QSize& size, qreal ratio) {
+    return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
 // A rectangle's outline drawn on whole pixels: half a pixel inside its edges.
 QRectF crisp(const QRect& r) { return QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); }
 
+// Text in the pen's colour. Below full opacity the opacity goes into the pen's alpha:
+// Qt's raster engine draws text some 40 times slower under a painter opacity.
 void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment alignment) {
     const QFontMetrics metrics(p.font());
-    p.drawText(r, static_cast<int>(alignment) | Qt::TextSingleLine,
-               metrics.elidedText(text, Qt::ElideRight, std::max(0, r.width())));
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, r.width()));
+    const qreal opacity = p.opacity();
+    const QPen pen = p.pen();
+    if (opacity < 1.0) {
+        QColor colour = pen.color();
+        colour.setAlphaF(colour.alphaF() * opacity);
+        p.setPen(colour);
+        p.setOpacity(1.0);
+    }
+    p.drawText(r, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
+    p.setOpacity(opacity);
+    p.setPen(pen);
+}
+
+// Large anti-aliased panels are drawn once per size into an image and then copied.
+// `kind` tells the drawings apart; `draw` paints into a rectangle at (0, 0).
+QImage cached_drawing(int kind, const QSize& size, qreal ratio, void (*draw)(QPainter&, const QRect&)) {
+    static std::map<std::tuple<int, int, int, int>, QImage> made;
+    const QSize pixels = device_size(size, ratio);
+    const auto key = std::make_tuple(kind, pixels.width(), pixels.height(), qRound(ratio * 100));
+    if (auto found = made.find(key); found != made.end()) return found->second;
+    if (made.size() >= 32) made.clear();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter into(&image);
+    into.setRenderHint(QPainter::Antialiasing);
+    draw(into, QRect(QPoint(0, 0), size));
+    into.end();
+    return made.emplace(key, image).first->second;
 }
 
 // A picture's place centred in r at the given size (0 keeps the picture's own), on
@@ -76,24 +114,31 @@ QRect centred(const QRect& r, const QImage& picture, int width, int height) {
     return {r.x() + (r.width() - w) / 2, r.y() + (r.height() - h) / 2, w, h};
 }
 
+QImage scaled_for_device(const QImage& picture, const QSize& pixels, qreal ratio) {
+    QImage scaled = picture.size() == pixels ? picture
+                                             : picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
 // Small pictures (cell icons, button pictures) at the size they are drawn, made once
 // per picture and size: smooth scaling at every paint costs more than the rest of a
 // list row. Painting happens on the window thread only.
-QImage scaled_picture(const QImage& picture, const QSize& size) {
-    if (picture.size() == size || size.isEmpty()) return picture;
-    constexpr int kLargest = 128;
-    if (size.width() > kLargest || size.height() > kLargest)
-        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+QImage scaled_picture(const QImage& picture, const QSize& size, qreal ratio) {
+    const QSize pixels = device_size(size, ratio);
+    if (picture.size() == pixels && picture.devicePixelRatio() == ratio) return picture;
+    constexpr int kLargest = 256;
+    if (pixels.width() > kLargest || pixels.height() > kLargest) return scaled_for_device(picture, pixels, ratio);
     static std::map<std::tuple<qint64, int, int>, QImage> made;
-    const auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
+    const auto key = std::make_tuple(picture.cacheKey(), pixels.width(), pixels.height());
     if (auto found = made.find(key); found != made.end()) return found->second;
     if (made.size() >= 256) made.clear();  // pictures come and go; keep the cache small
-    return made.emplace(key, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)).first->second;
+    return made.emplace(key, scaled_for_device(picture, pixels, ratio)).first->second;
 }
 
 void draw_picture(QPainter& p, const QRect& target, const QImage& picture) {
     if (target.isEmpty()) return;
-    p.drawImage(target.topLeft(), scaled_picture(picture, target.size()));
+    p.drawImage(target.topLeft(), scaled_picture(picture, target.size(), ratio_of(p)));
 }
 
 // The part of a picture that covers an area of another shape: centred, cropped.
@@ -106,16 +151,16 @@ QRect cover_source(const QSize& picture, const QSize& area) {
 
 // The background picture scaled to cover the area. The last one is kept: a window
 // repaints far more often than it changes size or picture.
-QImage covering_picture(const QImage& picture, const QSize& area) {
+QImage covering_picture(const QImage& picture, const QSize& area, qreal ratio) {
     static qint64 last_key = 0;
-    static QSize last_area;
+    static QSize last_pixels;
     static QImage last;
-    if (picture.cacheKey() != last_key || area != last_area || last.isNull()) {
-        last = picture.size() == area ? picture
-                                      : picture.copy(cover_source(picture.size(), area))
-                                            .scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize pixels = device_size(area, ratio);
+    if (picture.cacheKey() != last_key || pixels != last_pixels || last.isNull()) {
+        last = scaled_for_device(picture.size() == pixels ? picture : picture.copy(cover_source(picture.size(), pixels)),
+                                 pixels, ratio);
         last_key = picture.cacheKey();
-        last_area = area;
+        last_pixels = pixels;
     }
     return last;
 }
@@ -184,6 +229,11 @@ QRect caption_rect(const QRect& window) {
     return QRect(window.left() + 1, window.top() + 1, window.width() - 2, kCaptionHeight);
 }
 
+QRect client_rect(const QRect& window) {
+    const QRect c = caption_rect(window);
+    return QRect(c.left(), c.bottom() + 1, c.width(), window.bottom() - c.bottom() - 1);
+}
+
 QRect close_button_rect(const QRect& window) {
     const QRect c = caption_rect(window);
     return QRect(c.right() + 1 - kCaptionButtonWidth, c.top(), kCaptionButtonWidth, c.height());
@@ -223,8 +273,10 @@ void paint_default_background(QPainter& p, const QRect& area) {
     if (area.isEmpty()) return;
     // Drawn once per size and then copied: the gradients cost more than a copy.
     static QImage last;
-    if (last.size() != area.size()) {
-        last = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = ratio_of(p);
+    if (last.size() != device_size(area.size(), ratio) || last.devicePixelRatio() != ratio) {
+        last = QImage(device_size(area.size(), ratio), QImage::Format_ARGB32_Premultiplied);
+        last.setDevicePixelRatio(ratio);
         QPainter into(&last);
         draw_default_background(into, QRect(QPoint(0, 0), area.size()));
     }
@@ -237,7 +289,7 @@ void paint_window_background(QPainter& p, const QRect& area, const QImage& pictu
         return;
     }
     ControlScope scope(p, 255);
-    p.drawImage(area.topLeft(), covering_picture(picture, area.size()));
+    p.drawImage(area.topLeft(), covering_picture(picture, area.size(), ratio_of(p)));
 }
 
 void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,
@@ -354,9 +406,13 @@ void paint_check_box(QPainter& p, const QRect& r, const QString& caption, bool c
     draw_elided(p, r.adjusted(side + 6, 0, 0, 0), caption, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alpha) {
-    ControlScope scope(p, alpha);
-    const QRectF panel = crisp(r);
+namespace {
+
+enum PanelKind { kGroupBoxPanel, kListPanel };
+
+// `area` is the panel with two more pixels below it for the shadow.
+void draw_group_box_panel(QPainter& p, const QRect& area) {
+    const QRectF panel = crisp(area.adjusted(0, 0, 0, -2));
     // A soft shadow line under the panel, then the frosted body.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x1d, 0x4f, 0x8c, 22));
@@ -370,6 +426,20 @@ void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alph
     p.setPen(QPen(QColor(255, 255, 255, 230), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(panel.adjusted(1, 1, -1, -1), 7, 7);
+}
+
+void draw_list_panel(QPainter& p, const QRect& area) {
+    p.setPen(QPen(with_alpha(colour::panel_border, 200), 1));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawRoundedRect(crisp(area), 4, 4);
+}
+
+}  // namespace
+
+void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alpha) {
+    if (r.isEmpty()) return;
+    ControlScope scope(p, alpha);
+    p.drawImage(r.topLeft(), cached_drawing(kGroupBoxPanel, r.size() + QSize(0, 2), ratio_of(p), draw_group_box_panel));
     if (!title.isEmpty()) {
         p.setFont(skin_font(12, true));
         p.setPen(colour::accent_dark);
@@ -464,10 +534,9 @@ void paint_slider(QPainter& p, const QRect& r, const SliderValues& v, ButtonStat
 // --- list -------------------------------------------------------------------------
 
 void paint_list_frame(QPainter& p, const QRect& r, int alpha) {
+    if (r.isEmpty()) return;
     ControlScope scope(p, alpha);
-    p.setPen(QPen(with_alpha(colour::panel_border, 200), 1));
-    p.setBrush(QColor(255, 255, 255, 200));
-    p.drawRoundedRect(crisp(r), 4, 4);
+    p.drawImage(r.topLeft(), cached_drawing(kListPanel, r.size(), ratio_of(p), draw_list_panel));
 }
 
 void paint_header_cell(QPainter& p, const QRect& r, const QString& title, ButtonState state,

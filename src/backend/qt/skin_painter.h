@@ -33,8 +33,10 @@ QColor colour_of_value(int value);
 inline constexpr int kCaptionHeight = 30;
 inline constexpr int kCaptionButtonWidth = 34;
 
-// Inside the frame of the whole window rectangle: the caption bar and what lies below it.
+// Inside the 1-pixel frame of the whole window rectangle: the caption bar at the top,
+// its two buttons at its right end, and the client area below it.
 QRect caption_rect(const QRect& window);
+QRect client_rect(const QRect& window);
 QRect minimise_button_rect(const QRect& window);
 QRect close_button_rect(const QRect& window);
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/qt/jpeg_decode.h"
 #include "resources/embedded_pictures.h"
 
 namespace mf::qt {
@@ -292,6 +293,44 @@ TEST(DecodePicture, OversizedHeadersAreRefusedBeforeDecoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(decode_picture(c.bytes).isNull());
+    }
+}
+
+TEST(DecodePicture, DamagedPicturesOfEveryFormatNeverCrash) {
+    // Bytes flipped, runs overwritten and ends cut off, from a fixed seed; each result
+    // is either null or a picture within the limits. Runs under the sanitizers in CI.
+    const QImage source = noise(24, 20);
+    const Bytes gif = Bytes::of(std::string_view(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35));
+    const Bytes originals[] = {saved_by_qt(source, "png"), saved_by_qt(source, "bmp"), saved_by_qt(source, "ico"),
+                               gif, encode_jpeg(source, JpegKind::Rgb), encode_jpeg(source, JpegKind::Progressive),
+                               encode_jpeg(source, JpegKind::Ycck), resources::PauseButtonIcon()};
+    std::uint32_t state = 2024;
+    auto next = [&](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (const Bytes& original : originals) {
+        for (int round = 0; round < 150; ++round) {
+            Bytes damaged = original;
+            auto& v = damaged.vector();
+            const int edits = 1 + static_cast<int>(next(4));
+            for (int e = 0; e < edits; ++e) {
+                // Keep the first bytes most of the time so the format's reader is reached.
+                const std::uint32_t at = v.size() > 8 ? 8 + next(static_cast<std::uint32_t>(v.size() - 8)) : 0;
+                switch (next(3)) {
+                case 0: v[at] = static_cast<std::uint8_t>(next(256)); break;
+                case 1: std::fill(v.begin() + at, v.begin() + std::min<std::size_t>(v.size(), at + 4), 0xFF); break;
+                case 2: v.resize(std::max<std::size_t>(at, 1)); break;
+                }
+            }
+            const QImage image = decode_picture(damaged);
+            if (!image.isNull()) {
+                ASSERT_GT(image.width(), 0);
+                ASSERT_LE(qint64{image.width()} * image.height(), kMaxPicturePixels);
+            }
+        }
     }
 }
 

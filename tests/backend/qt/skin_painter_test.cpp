@@ -36,7 +36,7 @@ TEST(SkinFont, NamesWenQuanYiAndFindsIt) {
     EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
-TEST(SkinWindow, CaptionButtonsSitSideBySideAtTheRightOfTheCaption) {
+TEST(SkinWindow, CaptionButtonsAtTheRightOfTheCaptionAndClientAreaBelow) {
     for (const QRect window : {QRect(0, 0, 360, 452), QRect(50, 50, 291, 212), QRect(0, 0, 80, 40)}) {
         SCOPED_TRACE(window.width());
         const QRect caption = caption_rect(window);
@@ -46,6 +46,11 @@ TEST(SkinWindow, CaptionButtonsSitSideBySideAtTheRightOfTheCaption) {
         EXPECT_EQ(minimise.right() + 1, close.left());
         EXPECT_EQ(minimise.top(), caption.top());
         EXPECT_EQ(caption.height(), kCaptionHeight);
+        const QRect client = client_rect(window);
+        EXPECT_EQ(client.top(), caption.bottom() + 1);
+        EXPECT_EQ(client.bottom(), window.bottom() - 1);  // above the bottom frame line
+        EXPECT_EQ(client.left(), window.left() + 1);
+        EXPECT_EQ(client.right(), window.right() - 1);
     }
 }
 
@@ -177,6 +182,13 @@ TEST(SkinControls, AlphaZeroDrawsNothingAndFullAlphaDraws) {
         EXPECT_FALSE(p.testRenderHint(QPainter::Antialiasing));
         p.end();
         EXPECT_NE(out, blank);
+        // Half alpha lies between: drawn, but not as at full alpha.
+        QImage half = blank;
+        QPainter ph(&half);
+        c.paint(ph, 128);
+        ph.end();
+        EXPECT_NE(half, blank);
+        EXPECT_NE(half, out);
     }
 }
 
@@ -232,6 +244,23 @@ TEST(SkinList, ImageCellCentresThePictureAtItsGivenSize) {
     EXPECT_EQ(out.pixel(1, 14), qRgb(255, 255, 255));
     EXPECT_EQ(out.pixel(28, 14), qRgb(255, 255, 255));
     EXPECT_EQ(out.pixel(15, 0), qRgb(255, 255, 255));
+}
+
+TEST(SkinList, PicturesStaySharpOnAHighDensityDevice) {
+    // On a device of ratio 2 a 25x25 cell image has 50x50 device pixels: a 50x50
+    // picture is copied pixel for pixel, not scaled down and up again.
+    QImage picture(50, 50, QImage::Format_ARGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) picture.setPixel(x, y, (x + y) % 2 ? 0xffff0000 : 0xff0000ff);
+    QImage out(60, 56, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(2);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    paint_image_cell(p, QRect(0, 0, 30, 28), picture, 25, 25);
+    p.end();
+    // Logical (2, 1) is device (4, 2).
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) ASSERT_EQ(out.pixel(4 + x, 2 + y), picture.pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace
