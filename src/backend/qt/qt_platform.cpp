@@ -185,7 +185,7 @@ bool QtPlatform::open_file_dialog(FileDialog& dialog) {
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setAcceptMode(QFileDialog::AcceptOpen);
     box.setFileMode(QFileDialog::ExistingFile);
-    QStringList filters = name_filters(dialog.dialog_filter);
+    QStringList filters = name_filters(dialog);
     if (!filters.isEmpty()) box.setNameFilters(filters);
     if (!dialog.dialog_file_name.empty()) box.selectFile(to_qstring(dialog.dialog_file_name));
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;

@@ -22,15 +22,12 @@ Text dropped_text(const QList<QUrl>& urls) {
     return dropped;
 }
 
-QStringList name_filters(const Text& dialog_filter) {
-    const QStringList parts = to_qstring(dialog_filter).split(u'|');
+QStringList name_filters(const FileDialog& dialog) {
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        for (QString& p : patterns) p = p.trimmed();
-        patterns.removeAll(QString());
-        if (patterns.isEmpty()) continue;
-        QString description = parts[i].trimmed();
+    for (const DialogFilterEntry& entry : dialog.filter_entries()) {
+        QStringList patterns;
+        for (const Text& p : entry.patterns) patterns << to_qstring(p);
+        QString description = to_qstring(entry.description).trimmed();
         if (description.isEmpty()) description = patterns.join(u' ');
         // Qt reads the patterns from the last parentheses of a filter, so the
         // description's own full-width parentheses stay as they are.

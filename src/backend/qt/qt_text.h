@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "runtime/controls.h"
 #include "text/text.h"
 
 namespace mf::qt {
@@ -18,8 +19,8 @@ Text from_qstring(const QString& s);
 // left gives the empty text.
 Text dropped_text(const QList<QUrl>& urls);
 
-// "description|pattern;pattern|description|pattern..." as Qt name filters:
-// "description (pattern pattern)". A description without patterns is dropped.
-QStringList name_filters(const Text& dialog_filter);
+// The dialog's filter as Qt name filters: "description (pattern pattern)"; an empty
+// description shows the patterns.
+QStringList name_filters(const FileDialog& dialog);
 
 }  // namespace mf::qt

@@ -45,7 +45,11 @@ TEST(NameFilters, DescriptionAndPatternPairsBecomeQtFilters) {
         {"Nothing|", {}},
         {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(name_filters(text_from_utf8(c.filter)), c.expected) << c.filter;
+    for (const auto& c : cases) {
+        FileDialog dialog(ControlType::FileDialog, "ImageFileDialog", "通用对话框1");
+        dialog.dialog_filter = text_from_utf8(c.filter);
+        EXPECT_EQ(name_filters(dialog), c.expected) << c.filter;
+    }
 }
 
 }  // namespace
