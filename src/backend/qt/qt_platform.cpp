@@ -183,6 +183,8 @@ bool QtPlatform::open_file_dialog(FileDialog& dialog) {
     QFileDialog box(QApplication::activeWindow(), to_qstring(dialog.dialog_title));
     // Qt's own dialog: the same look and the Chinese texts on every desktop.
     box.setOption(QFileDialog::DontUseNativeDialog);
+    // The list of file types shows the descriptions alone, as the filter gives them.
+    box.setOption(QFileDialog::HideNameFilterDetails);
     box.setAcceptMode(QFileDialog::AcceptOpen);
     box.setFileMode(QFileDialog::ExistingFile);
     QStringList filters = name_filters(dialog);
