@@ -1,4 +1,5 @@
 // The control widgets: input raises the models' events, model writes reach the screen.
+#include <QBuffer>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
@@ -9,6 +10,7 @@
 #include "backend/qt/list_widget.h"
 #include "backend/qt/skin_painter.h"
 #include "qt_fixture.h"
+#include "resources/embedded_pictures.h"
 #include "support/printers.h"
 #include "text/encoding.h"
 
@@ -137,6 +139,44 @@ TEST_F(Controls, LabelDrawsNothingAtAlphaZero) {
     EXPECT_TRUE(drawn());
     label.set_alpha(0);
     EXPECT_FALSE(drawn());
+}
+
+TEST_F(Controls, PictureButtonShowsTheBytesLastWritten) {
+    auto& button = add<PictureButton>(ControlType::PictureButton, "PlayPauseButton", {164, 88, 24, 24});
+    button.set_picture(resources::PlayButtonIcon());
+    show();
+    auto shot = [&] { return widget(button)->grab().toImage(); };
+    QImage play = shot();
+    button.set_picture(resources::PauseButtonIcon());
+    QImage pause = shot();
+    EXPECT_NE(play, pause);
+    button.set_picture(resources::PlayButtonIcon());
+    EXPECT_EQ(shot(), play);
+    button.set_picture(Bytes::of("no picture"));  // draws nothing, and does not crash
+    EXPECT_NE(shot(), play);
+}
+
+TEST_F(Controls, WindowBackgroundIsTheSkinsOwnOrTheUserPictureUnchanged) {
+    auto& skin = add<WindowSkin>(ControlType::WindowSkin, "MainSkin", {0, 0, 10, 10});
+    skin.set_background_picture(Bytes{1, 0, 0, 0});  // the form's reference to the skin's own
+    WindowWidget* w = show();
+    QPoint inside(w->width() / 2, WindowWidget::client_top + 100);
+    auto colour_at = [&] { return w->grab().toImage().pixelColor(inside); };
+    QColor own = colour_at();
+
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    skin.set_background_picture(Bytes(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    skin.set_plain_background(1);
+    EXPECT_EQ(colour_at(), QColor(Qt::red));
+
+    skin.set_background_picture(Bytes{1, 0, 0, 0});
+    skin.set_plain_background(0);
+    EXPECT_EQ(colour_at(), own);
 }
 
 // ---- the list ----
