@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -60,9 +61,29 @@ QtPlatform::QtPlatform(DeviceFactory make_device)
     // The last window is gone when close_window says so, not when Qt sees no
     // visible window (a message box closing after the main window must not quit).
     QApplication::setQuitOnLastWindowClosed(false);
-    set_fatal_error_box([](const Text& caption, const Text& text) {
-        if (on_gui_thread())
-            show_box(to_qstring(text), to_qstring(caption));
+    set_fatal_error_box([this](const Text& caption, const Text& text) {
+        QString t = to_qstring(text), c = to_qstring(caption);
+        if (on_gui_thread()) {
+            halt();
+            show_box(t, c);
+            return;
+        }
+        // From a worker: the box is the window thread's. That thread may be waiting for
+        // this very worker: when it does not take the box up soon, say it on stderr.
+        auto shown = std::make_shared<std::promise<void>>();
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> up = shown->get_future(), done = closed->get_future();
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, t, c, shown, closed] {
+                halt();
+                shown->set_value();
+                show_box(t, c);
+                closed->set_value();
+            },
+            Qt::QueuedConnection);
+        if (up.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+            done.wait();
         else
             std::cerr << utf8_from_text(caption) << ": " << utf8_from_text(text) << '\n';
     });
@@ -76,11 +97,21 @@ QtPlatform::~QtPlatform() {
     }
 }
 
+void QtPlatform::halt() {
+    halted_ = true;
+    for (auto& [window, widget] : windows_) widget->detach();
+}
+
 // ---- the window thread ----
 
 void QtPlatform::post(std::function<void()> task) {
     // Queued calls to one receiver run in the order they were posted.
-    QMetaObject::invokeMethod(receiver_.get(), [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_.get(),
+        [this, task = std::move(task)] {
+            if (!halted_) task();
+        },
+        Qt::QueuedConnection);
 }
 
 int QtPlatform::tick_count_ms() {

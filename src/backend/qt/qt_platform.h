@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,10 +41,14 @@ public:
     int open_window_count() const { return static_cast<int>(windows_.size()); }
 
 private:
+    // After a fatal error, while its box is up: no handler, tick or posted task runs.
+    void halt();
+
     DeviceFactory make_device_;
     std::unique_ptr<QObject> receiver_;
     std::map<const Window*, WindowWidget*> windows_;
     const Window* start_window_ = nullptr;
+    std::atomic<bool> halted_{false};
 };
 
 }  // namespace mf::qt

@@ -181,20 +181,33 @@ TEST_F(Platform, DraggingTheCaptionMovesAndAnEdgeResizesTheWindow) {
     EXPECT_GE(resizes, 1);
 }
 
-TEST_F(Platform, FatalErrorShowsItsBoxCaptionedError) {
+TEST_F(Platform, FatalErrorShowsItsBoxCaptionedErrorAndRunsNoFurtherHandler) {
+    auto& timer = add<Timer>(ControlType::Timer, "PollTimer", {});
+    timer.set_tick_interval(5);
+    int ticks = 0, posted = 0;
+    timer.tick = [&] { ++ticks; };
+    show();
+    platform.delay_with_events(20);
+    ASSERT_GT(ticks, 0);
     struct Ended {};
     set_fatal_error_exit([] { throw Ended{}; });
     QString title, text;
+    int ticks_at_box = -1;
     when_modal<QMessageBox>([&](QMessageBox* box) {
         title = box->windowTitle();
         text = box->text();
-        box->buttons().front()->click();
+        ticks_at_box = ticks;
+        platform.post([&] { ++posted; });
+        QTimer::singleShot(50, box, [box] { box->buttons().front()->click(); });
     });
     EXPECT_THROW(fatal_runtime_error(text_from_utf8("载入启动窗口失败")), Ended);
     set_fatal_error_exit(nullptr);
     EXPECT_EQ(title, QStringLiteral("错误"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("运行时出错!"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("载入启动窗口失败")));
+    // While the box was up (50 ms), the 5 ms timer did not tick and nothing posted ran.
+    EXPECT_EQ(ticks, ticks_at_box);
+    EXPECT_EQ(posted, 0);
 }
 
 TEST_F(Platform, ClosingTheStartWindowClosesTheOthers) {
