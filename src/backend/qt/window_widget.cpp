@@ -18,7 +18,7 @@ namespace mf::qt {
 namespace {
 
 constexpr int edge_grip = 5;
-constexpr int minimum_width = 160;
+constexpr int minimum_width = 200;  // the caption keeps its icon, some title and both buttons
 constexpr int minimum_client_height = 40;
 
 // An alpha below 255 on a widget with children: an opacity effect that covers them.
