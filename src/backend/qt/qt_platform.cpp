@@ -182,12 +182,14 @@ void QtPlatform::close_window(Window& window) {
     widget->hide();
     // The window is no longer shown; its timers still tick while the handler runs
     // (a fade that waits with events lets them).
+    bool start = &window == start_window_;
+    // The handler may even drop the window model; the widget notices that.
     if (window.destroying) window.destroying();
     widget->detach();
     widget->deleteLater();
     // The windows that the start window leaves behind close with it: their handlers
     // may reach its controls.
-    if (&window == start_window_) {
+    if (start) {
         start_window_ = nullptr;
         while (!windows_.empty()) close_window(*const_cast<Window*>(windows_.begin()->first));
     }

@@ -36,6 +36,15 @@ void set_group_alpha(QWidget* w, int alpha) {
     effect->setOpacity(a / 255.0);
 }
 
+// Lives in the window model's `changed` callback: when the model goes (its owner may
+// drop it once it is closed, even inside its destroying handler), the widgets let go.
+struct ModelSentinel {
+    std::shared_ptr<bool> alive;
+    ~ModelSentinel() {
+        if (alive) *alive = false;
+    }
+};
+
 bool is_composite(const Control& c) {
     return c.type() == ControlType::GroupBox || c.type() == ControlType::List;
 }
@@ -53,7 +62,9 @@ WindowWidget::WindowWidget(Window& window, QtPlatform& platform)
     setMinimumSize(minimum_width, client_top + minimum_client_height);
     syncing_ = true;
     build_controls();
-    window_.changed = [this](Control&, Change what) { on_window_changed(what); };
+    auto sentinel = std::make_shared<ModelSentinel>();
+    sentinel->alive = alive_;
+    window_.changed = [this, sentinel](Control&, Change what) { on_window_changed(what); };
     on_window_changed(Change::Content);
     apply_window_geometry();
     update_background();

@@ -37,7 +37,8 @@ public:
     QTimer* timer_of(const Timer& timer) const;
     QRect caption_button_rect(CaptionButton which) const;
     // Ends the binding: model callbacks are removed, timers stop, and no widget
-    // touches the model again. The widget itself goes later (deleteLater).
+    // touches the model again. The widget itself goes later (deleteLater). A model
+    // destroyed while bound ends the binding too.
     void detach();
 
 protected:

@@ -225,6 +225,22 @@ TEST_F(Platform, ClosingTheStartWindowClosesTheOthers) {
     process_events();
 }
 
+TEST_F(Platform, AWindowModelDroppedByItsDestroyingHandlerIsLetGo) {
+    show();
+    auto settings = std::make_unique<Window>("SettingsWindow", "设置窗口");
+    settings->set_geometry(50, 50, 291, 182);
+    auto& timer = static_cast<Timer&>(settings->add(std::make_unique<Timer>(ControlType::Timer, "T", "T")));
+    timer.set_tick_interval(5);
+    settings->add(std::make_unique<Label>(ControlType::Label, "L", "L"));
+    platform.show_window(*settings);
+    settings->destroying = [&] { settings.reset(); };
+    platform.close_window(*settings);
+    EXPECT_EQ(settings, nullptr);
+    platform.delay_with_events(20);  // its timer's ticks find nothing to call
+    process_events();
+    EXPECT_EQ(platform.open_window_count(), 1);
+}
+
 TEST_F(Platform, MessageBoxHasOneButtonNoIconAndItsTitle) {
     QString title, text;
     QStringList buttons;
