@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
 
 #include "backend/qt/picture.h"
 #include "backend/qt/qt_text.h"
