@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up to the first painted frame: the program against a bare Qt window, each
 # started N times in turn under Xvfb (median wall time of the whole process), then
-# 10,000 rows and a full repaint in the program. Usage: bench/qt/startup.sh BUILD_DIR [N]
+# 10,000 rows (one refresh, and a refresh per row) and a full repaint in the program. Usage: bench/qt/startup.sh BUILD_DIR [N]
 set -euo pipefail
 build=${1:-build/release}
 n=${2:-15}
@@ -28,6 +28,7 @@ run() {
     echo "first_frame_player_ms $(awk "BEGIN {printf \"%.1f\", $player / 1000}")"
     echo "ratio $(awk "BEGIN {printf \"%.2f\", $player / $bare}")"
     "$probe" rows 2>/dev/null
+    "$probe" rows_each 2>/dev/null | head -n 2
   ' _ "$probe" "$n"
 }
 run

@@ -5,6 +5,7 @@
 //           layout and one refresh, until they are painted; then 100 full repaints of
 //           the main window and 100 scroll steps through the rows. Prints the times and
 //           the process's memory.
+//   rows_each  the same with a refresh after every row.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QScrollBar>
@@ -51,7 +52,9 @@ private:
     bool done_ = false;
 };
 
-void fill_rows(mf::qt::WindowWidget* w) {
+// Appends 10,000 rows; with `refresh_each` every row is refreshed on its own, as
+// rows that arrive one at a time are.
+void fill_rows(mf::qt::WindowWidget* w, bool refresh_each) {
     auto& list = w->window().get<mf::ListControl>("PlaylistView");
     static mf::ImageGroup group([](const mf::Bytes&) { return true; });
     group.create();
@@ -71,10 +74,11 @@ void fill_rows(mf::qt::WindowWidget* w) {
         list.set_cell_text(row, 6, mf::Text("03:25"));
         list.set_cell_image(row, 7, group.handle(2));
         list.set_cell_image(row, 8, group.handle(3));
+        if (refresh_each) list.refresh();
     }
     list.refresh();
     w->repaint();
-    std::printf("rows_10000_ms %.2f\n", t.nsecsElapsed() / 1e6);
+    std::printf("%s %.2f\n", refresh_each ? "rows_10000_each_refreshed_ms" : "rows_10000_ms", t.nsecsElapsed() / 1e6);
     QElapsedTimer r;
     r.start();
     for (int i = 0; i < 100; ++i) w->repaint();
@@ -106,8 +110,8 @@ int main(int argc, char** argv) {
     }
     return mf::app::player_main(argc, argv, [mode](QApplication& app, mf::Platform&) {
         auto* probe = new FirstFrame([mode](QWidget* w) {
-            if (mode == "rows")
-                if (auto* window = dynamic_cast<mf::qt::WindowWidget*>(w)) fill_rows(window);
+            if (mode == "rows" || mode == "rows_each")
+                if (auto* window = dynamic_cast<mf::qt::WindowWidget*>(w)) fill_rows(window, mode == "rows_each");
             std::fflush(stdout);
             _exit(0);
         });
