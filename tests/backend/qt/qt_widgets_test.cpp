@@ -4,6 +4,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QTableView>
+#include <QTest>
+#include <QWindow>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,24 @@ protected:
     ListWidget* view = nullptr;
     std::vector<std::string> log;
 };
+
+TEST_F(List, AClickOnALabelLyingOverTheListReachesTheRowBelow) {
+    auto& hint = add<Label>(ControlType::Label, "DropHintLabel", {16, 180, 328, 22});  // over row 1
+    hint.set_caption(Text("hint"));
+    // A control added after show() has no widget: show the window anew.
+    platform.close_window(*window);
+    process_events();
+    show();
+    view = static_cast<ListWidget*>(widget(list));
+    QWidget* label = widget(hint);
+    label->raise();
+    // Through the window, as the window system delivers it, at the label's centre.
+    QWindow* native = platform.widget_of(*window)->windowHandle();
+    QPoint at = label->mapTo(label->window(), label->rect().center());
+    QTest::mouseClick(native, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("click ", 0), 0u) << log[0];
+}
 
 TEST_F(List, ClickOnACellSelectsTheRowAndReportsRowAndColumn) {
     click(view->viewport(), cell(2, 7));
