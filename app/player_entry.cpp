@@ -1,0 +1,20 @@
+// The player on the Qt platform, with the GStreamer media device.
+#include "app/program.h"
+#include "backend/gst/gst_media_device.h"
+#include "player/player.h"
+
+namespace mf::app {
+
+std::unique_ptr<MediaDevice> make_media_device() {
+    return std::make_unique<GstMediaDevice>();
+}
+
+int run_program(Platform& platform) {
+    Player player(platform);
+    int code = player.ProgramEntry();
+    // The exit routine runs once the message loop has ended (never after a fatal error).
+    player.RunExitCleanup();
+    return code;
+}
+
+}  // namespace mf::app

@@ -1,0 +1,39 @@
+#include "backend/qt/qt_text.h"
+
+#include "text/encoding.h"
+
+namespace mf::qt {
+
+QString to_qstring(const Text& text) {
+    return QString::fromStdString(utf8_from_text(text));
+}
+
+Text from_qstring(const QString& s) {
+    return text_from_utf8(s.toStdString());
+}
+
+Text dropped_text(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
+    if (paths.size() == 1) return from_qstring(paths.front());
+    Text dropped;
+    for (const QString& path : paths) dropped += from_qstring(path) + Text("\r\n");
+    return dropped;
+}
+
+QStringList name_filters(const FileDialog& dialog) {
+    QStringList filters;
+    for (const DialogFilterEntry& entry : dialog.filter_entries()) {
+        QStringList patterns;
+        for (const Text& p : entry.patterns) patterns << to_qstring(p);
+        QString description = to_qstring(entry.description).trimmed();
+        if (description.isEmpty()) description = patterns.join(u' ');
+        // Qt reads the patterns from the last parentheses of a filter, so the
+        // description's own full-width parentheses stay as they are.
+        filters << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters;
+}
+
+}  // namespace mf::qt
