@@ -130,7 +130,7 @@ public:
     void set_caption(const Text& v) { set(caption_, v, Change::Content); }
     bool element_visible() const { return element_visible_; }
     void set_element_visible(bool v) { set(element_visible_, v, Change::Visibility); }
-    // 0xRRGGBB.
+    // A Windows colour value: red in the lowest byte, then green, then blue.
     int text_color() const { return text_color_; }
     void set_text_color(int v) { set(text_color_, v, Change::Content); }
 

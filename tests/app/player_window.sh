@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with a temporary home: its window appears with its
-# title, and a click on the caption's close button ends it with exit code 0. With
-# "player" as second argument (the program runs the player, not its stand-in): the
+# title, and a click on the caption's close button ends it with exit code 0; the
 # configuration folder exists afterwards and no file was written into it.
-# Usage: player_window.sh PATH_TO_MF_PLAYER [player]
+# Usage: player_window.sh PATH_TO_MF_PLAYER
 set -euo pipefail
 player=$1
-checks=${2:-}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run
@@ -33,8 +31,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   echo "window shown and closed, exit code 0"
 ' _ "$player"
 
-if [ "$checks" = player ]; then
-  [ -d "$XDG_CONFIG_HOME/mf_player" ] || { echo "FAIL: no configuration folder"; exit 1; }
-  if [ -n "$(ls -A "$XDG_CONFIG_HOME/mf_player")" ]; then echo "FAIL: files were written"; exit 1; fi
-  echo "configuration folder made, nothing written"
-fi
+[ -d "$XDG_CONFIG_HOME/mf_player" ] || { echo "FAIL: no configuration folder"; exit 1; }
+if [ -n "$(ls -A "$XDG_CONFIG_HOME/mf_player")" ]; then echo "FAIL: files were written"; exit 1; fi
+echo "configuration folder made, nothing written"
