@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FullWidthDigits", gbk("[０１:０５]x"), {{65, "x"}}},
         ParseCase{"FileOrderKept", "[00:10]b\r\n[00:05]a\r\n[00:05]c", {{10, "b"}, {5, "a"}, {5, "c"}}},
         ParseCase{"BareLineFeedsMakeOneLine", "[00:01]a\n[00:02]b\n", {{1, "a\n[00:02]b\n"}}},
-        ParseCase{"Utf16EndsAtTheFirstZero", std::string("\xFF\xFE[\0" "0\0:\0" "1\0]\0a\0", 16), {}},
+        ParseCase{"Utf16EndsAtTheFirstZero", std::string("\xFF\xFE[\0" "0\0:\0" "1\0]\0a\0", 14), {}},
         ParseCase{"Utf8TakenByteForByte", "[00:03]\xE4\xBD\xA0\xE5\xA5\xBD", {{3, "\xE4\xBD\xA0\xE5\xA5\xBD"}}},
         ParseCase{"ZeroFirstByte", std::string("\0[00:01]a", 9), {}},
         ParseCase{"EmptyFile", "", {}},
@@ -158,11 +158,11 @@ TEST(LyricClockTest, KeepsCountingAcrossAWrapOfTheUptime) {
     TempHome home;
     write_file(home.music() + "/song.wav", wav_file(60));
     write_file(home.music() + "/song.lrc", "[00:01]one\r\n[00:03]two\r\n");
-    SimPlatform platform(INT_MAX - 1500);
+    SimPlayer sim(INT_MAX - 1500);
+    SimPlatform& platform = sim.platform;
+    Player& player = sim.player;
     platform.media_library().add(TempHome::text(home.music() + "/song.wav"), 60000);
-    Player player{platform};
-    player.StartUp();
-    platform.settle();
+    sim.start();
     player.OnPlaylistRowActivated(1, 2);
     platform.advance(1000);
     EXPECT_EQ(player.ui().LyricCurrentLabel.caption(), Text("one"));

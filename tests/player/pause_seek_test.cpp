@@ -46,12 +46,12 @@ TEST_F(PauseSeekTest, ResumeTakesTheClocksFromTheThumb) {
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.seconds);
         TempHome other;
-        SimPlatform sim;
-        Player p{sim};
+        SimPlayer both;
+        SimPlatform& sim = both.platform;
+        Player& p = both.player;
         write_file(other.music() + "/a.wav", wav_file(c.seconds));
         sim.media_library().add(TempHome::text(other.music() + "/a.wav"), c.seconds * 1000);
-        p.StartUp();
-        sim.settle();
+        both.start();
         p.OnPlaylistRowActivated(1, 2);
         sim.advance(10000);
         p.OnPlayPauseButtonClick(0, 0);
@@ -163,12 +163,12 @@ TEST_F(PauseSeekTest, ReleaseRoundsThePlayPointDown) {
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(c.device_length_ms);
         TempHome other;
-        SimPlatform sim;
-        Player p{sim};
+        SimPlayer both;
+        SimPlatform& sim = both.platform;
+        Player& p = both.player;
         write_file(other.music() + "/a.wav", wav_file(c.device_length_ms / 1000));
         sim.media_library().add(TempHome::text(other.music() + "/a.wav"), c.device_length_ms);
-        p.StartUp();
-        sim.settle();
+        both.start();
         p.OnPlaylistRowActivated(1, 2);
         sim.advance(1000);
         auto& dev = static_cast<SimMediaDevice&>(p.ui().MediaPlayer.device());

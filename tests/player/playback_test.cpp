@@ -168,10 +168,9 @@ TEST_F(PlaybackTest, ASongThatDoesNotOpenStillCountsItsTime) {
 
 TEST(ElapsedTimeTest, ShowsMinutesAndSecondsBeforeTheLength) {
     TempHome home;
-    SimPlatform platform;
-    Player player{platform};
-    player.StartUp();
-    platform.settle();
+    SimPlayer sim;
+    Player& player = sim.player;
+    sim.start();
     const struct {
         int count_before;
         const char* length;

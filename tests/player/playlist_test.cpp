@@ -93,10 +93,9 @@ TEST_F(LoaderTest, NoMusicLeavesTheListEmptyAndNoCurrentSong) {
         SCOPED_TRACE(folder_exists);
         TempHome other;
         if (!folder_exists) std::filesystem::remove_all(other.music());
-        SimPlatform sim;
-        Player p{sim};
-        p.StartUp();
-        sim.settle();
+        SimPlayer sim;
+        Player& p = sim.player;
+        sim.start();
         EXPECT_EQ(p.ui().PlaylistView.row_count(), 0);
         EXPECT_EQ(p.ui().LoadingLabel.caption(), cp936("正在载入音乐：0"));
         EXPECT_FALSE(p.ui().LoadingLabel.element_visible());

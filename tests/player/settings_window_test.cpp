@@ -171,10 +171,9 @@ TEST_F(SettingsWindowTest, AClearedPictureReadsAsNoneAtTheNextStart) {
     start();
     open();
     click_button("ClearBackgroundButton");
-    SimPlatform next_platform;
-    Player next{next_platform};
-    next.StartUp();
-    next_platform.settle();
+    SimPlayer second;
+    Player& next = second.player;
+    second.start();
     EXPECT_TRUE(next.g.g_backgroundImagePath.empty());
     EXPECT_EQ(next.ui().MainSkin.plain_background(), 0);
 }
