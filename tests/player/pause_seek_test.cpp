@@ -114,6 +114,19 @@ TEST_F(PauseSeekTest, AfterStopTheButtonStartsTheCurrentSongAfresh) {
     EXPECT_EQ(ui().TimeLabel.caption(), Text("00:01/03:35"));
 }
 
+TEST_F(PauseSeekTest, StopWhilePausedThenPlayAndPauseAgain) {
+    play_song(100, 4000);
+    click_play_pause();
+    click_stop();
+    click_play_pause();  // afresh
+    EXPECT_EQ(device().state(), SimMediaDevice::State::Playing);
+    EXPECT_EQ(last("play").a, 0);
+    platform.advance(2000);
+    click_play_pause();  // the fresh start cleared the pause toggle, so this pauses
+    EXPECT_EQ(device().state(), SimMediaDevice::State::Paused);
+    EXPECT_EQ(player.g.g_playPositionMs, 2000);
+}
+
 TEST_F(PauseSeekTest, WithoutAPlayableRowTheButtonOnlySetsTheVolume) {
     // No song at all.
     start();
@@ -206,6 +219,37 @@ TEST_F(PauseSeekTest, HoldingTheThumbWhilePlaying) {
     EXPECT_EQ(ui().TimeLabel.caption(), Text("00:13/03:35"));
     platform.advance(1);
     EXPECT_EQ(ui().TimeLabel.caption(), Text("01:48/03:35"));
+}
+
+TEST_F(PauseSeekTest, LyricsFollowASeekAheadAndBack) {
+    add_song("a.wav", 40);
+    write_file(home.music() + "/a.lrc", "[00:01]one\r\n[00:02]two\r\n[00:03]three\r\n[00:30]thirty\r\n");
+    start();
+    double_click(1, 2);
+    auto seek = [this](int thumb) {
+        ui().ProgressSlider.user_press(0, 0);
+        ui().ProgressSlider.user_move_to(thumb);
+        ui().ProgressSlider.user_release(0, 0);
+        return platform.now_ms();
+    };
+    auto labels = [this] {
+        return utf8_from_text(ui().LyricCurrentLabel.caption()) + "/" + utf8_from_text(ui().LyricNextLabel.caption());
+    };
+    platform.advance(3500);
+    ASSERT_EQ(labels(), "three/thirty");
+    // Back to 0 s: the index falls back and line one is shown again at its second.
+    std::int64_t t = seek(0);
+    platform.advance(900);
+    EXPECT_EQ(labels(), "three/thirty");
+    platform.advance(static_cast<int>(t + 1000 - platform.now_ms()));
+    EXPECT_EQ(labels(), "one/two");
+    // Ahead to 20 s: the lines passed over are not shown; the labels wait for 30 s.
+    platform.advance(500);
+    t = seek(50);
+    platform.advance(9900);
+    EXPECT_EQ(labels(), "one/two");
+    platform.advance(static_cast<int>(t + 10100 - platform.now_ms()));
+    EXPECT_EQ(labels(), "thirty/");
 }
 
 TEST_F(PauseSeekTest, HoldingTheThumbWhilePaused) {

@@ -92,6 +92,9 @@ TEST_F(EndOfSongTest, InOrderWithLoopTheNextRowPlays) {
         EXPECT_EQ(device().position_ms(), 0);
         EXPECT_EQ(ui().PlayPauseButton.picture(), resources::PauseButtonIcon());
         EXPECT_EQ(period(ui().ElapsedTimer), 1000);
+        int left = 0, right = 0;
+        ui().MediaPlayer.get_volume(left, right);
+        EXPECT_EQ(left, 50);  // the slider's volume on the newly opened song
     }
     // Songs follow one another on their own.
     platform.advance(5000);
