@@ -70,6 +70,11 @@ TEST_F(PlaybackTest, ThePlayCellStartsAndRestartsItsRow) {
     EXPECT_EQ(device().position_ms(), 0);
     EXPECT_EQ(effective_commands(),
               (std::vector<std::string>{"stop", "close", "open", "play", "set_volume", "set_volume"}));
+    // A double click on a play cell starts the row twice.
+    device().clear_commands();
+    double_click(3, 7);
+    expect_playing(3, "c.wav", "01:00");
+    EXPECT_EQ(device().commands("open").size(), 2u);
 }
 
 TEST_F(PlaybackTest, OtherClicksOnlySetTheVolume) {
