@@ -68,16 +68,6 @@ TEST_F(DropTest, FoldersAreJudgedByTheirNamesAlone) {
     EXPECT_EQ(platform.message_boxes()[0].text, unsupported("album"));
 }
 
-TEST_F(DropTest, ADropWhileLoadingIsRefusedAsAWhole) {
-    start();
-    ui().LoadingLabel.set_element_visible(true);  // the loader's state while it lists files
-    drop(dropped({"a.mp3", "b.txt", "c.wav"}));
-    EXPECT_EQ(ui().PlaylistView.row_count(), 0);
-    ASSERT_EQ(platform.message_boxes().size(), 1u);
-    EXPECT_EQ(platform.message_boxes()[0].text, cp936("请先等待列表加载完毕"));
-    EXPECT_EQ(platform.message_boxes()[0].title, cp936("提示"));
-}
-
 TEST_F(DropTest, AnEmptyDropDoesNothing) {
     start();
     drop(Text());

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "song_files.h"
 
@@ -86,6 +88,75 @@ TEST_F(LoaderTest, TheFirstFileBecomesTheCurrentSongWithoutPlaying) {
     EXPECT_TRUE(player.g.g_currentLengthText.empty());
     EXPECT_TRUE(device().commands("open").empty());
     EXPECT_TRUE(device().commands("play").empty());
+}
+
+// Runs `action` on the window thread as soon as the loader shows this count.
+class LoaderMidwayTest : public SongsTest {
+protected:
+    void start_with(const char* utf8_caption, std::function<void()> action) {
+        action_ = std::move(action);
+        player.StartUp();
+        ui().LoadingLabel.changed = [this, caption = cp936(utf8_caption)](Control&, Change) {
+            if (ui().LoadingLabel.caption() == caption && action_) std::exchange(action_, nullptr)();
+        };
+        platform.settle();
+    }
+    std::function<void()> action_;
+};
+
+TEST_F(LoaderMidwayTest, TheLoadingLabelCountsWhileShown) {
+    add_song("a.wav", 1);
+    add_song("b.wav", 1);
+    add_song("c.mid", 1);
+    player.StartUp();
+    std::vector<std::string> seen;
+    ui().LoadingLabel.changed = [this, &seen](Control&, Change what) {
+        Label& label = ui().LoadingLabel;
+        seen.push_back(what == Change::Visibility ? (label.element_visible() ? "shown" : "hidden")
+                                                  : utf8_from_text(label.caption()));
+    };
+    platform.settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "正在载入音乐：1", "正在载入音乐：2", "正在载入音乐：3",
+                                              "hidden"}));
+}
+
+TEST_F(LoaderMidwayTest, ADropWhileLoadingIsRefusedAsAWhole) {
+    add_song("a.wav", 1);
+    add_song("b.wav", 1);
+    write_file(home.home() + "/dropped.mp3", wav_file(1));
+    start_with("正在载入音乐：1", [this] {
+        const Text dropped = TempHome::text(home.home());
+        ui().WindowDropTarget.user_drop(dropped + Text("/dropped.mp3\r\n") + dropped + Text("/notes.txt\r\n") +
+                                        dropped + Text("/x.wav\r\n"));
+    });
+    ASSERT_EQ(platform.message_boxes().size(), 1u);
+    EXPECT_EQ(platform.message_boxes()[0].text, cp936("请先等待列表加载完毕"));
+    ASSERT_EQ(ui().PlaylistView.row_count(), 2);
+    EXPECT_EQ(cell(2, 2), music("b.wav"));
+}
+
+TEST_F(LoaderMidwayTest, ARowRemovedWhileLoadingLeavesTheLaterRowsWhole) {
+    add_song("a.wav", 1);
+    add_song("b.wav", 2);
+    add_song("c.wav", 3);
+    start_with("正在载入音乐：2", [this] { click_cell(1, 8); });
+    ASSERT_EQ(ui().PlaylistView.row_count(), 2);
+    EXPECT_EQ(cell(1, 2), music("b.wav"));
+    EXPECT_EQ(cell(1, 6), Text("00:02"));
+    EXPECT_EQ(cell(2, 2), music("c.wav"));
+    EXPECT_EQ(cell(2, 6), Text("00:03"));
+    EXPECT_EQ(ui().PlaylistView.cell_image(2, 8), player.g.g_iconHandles[5]);
+}
+
+TEST_F(LoaderMidwayTest, ASongStartedWhileLoadingPlaysOn) {
+    add_song("a.wav", 10);
+    add_song("b.wav", 10);
+    add_song("c.wav", 10);
+    start_with("正在载入音乐：1", [this] { double_click(1, 2); });
+    EXPECT_EQ(ui().PlaylistView.row_count(), 3);
+    EXPECT_EQ(device().state(), SimMediaDevice::State::Playing);
+    EXPECT_EQ(device().open_path(), music("a.wav"));
+    EXPECT_EQ(device().commands("open").size(), 1u);
 }
 
 TEST_F(LoaderTest, NoMusicLeavesTheListEmptyAndNoCurrentSong) {
