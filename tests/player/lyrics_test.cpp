@@ -144,6 +144,18 @@ TEST_F(LyricTimerTest, ALineAtZeroShowsAtTheFirstTick) {
     play_and_check("[00:00]first\r\n[00:01]second\r\n", {{100, "first", "second", true}});
 }
 
+TEST_F(LyricTimerTest, ALineWhoseSecondGetsOneTickIsPassedOver) {
+    play_and_check("[00:03]one\r\n[00:04]two\r\n[00:05]three\r\n", {{3900, "one", "two", true}});
+    platform.stall(1000);  // the window thread is busy: second 4 gets a single late tick
+    platform.advance(0);
+    EXPECT_EQ(ui().LyricCurrentLabel.caption(), Text("one"));
+    platform.advance(100);
+    EXPECT_EQ(ui().LyricCurrentLabel.caption(), Text("one"));
+    platform.advance(100);
+    EXPECT_EQ(ui().LyricCurrentLabel.caption(), Text("three"));
+    EXPECT_EQ(ui().LyricNextLabel.caption(), Text());
+}
+
 TEST_F(LyricTimerTest, ASongWithoutLyricsAfterOneWithLyrics) {
     play_and_check("[00:00]first\r\n[00:05]second\r\n", {{100, "first", "second", true}});
     double_click(2, 2);
