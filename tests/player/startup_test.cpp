@@ -59,7 +59,9 @@ TEST_F(PlayerTest, ClosingFadesTheVolumeOutOneStepAtATime) {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         EXPECT_EQ(commands[i].a, (49 - static_cast<int>(i)) * 10);
         EXPECT_EQ(commands[i].b, (49 - static_cast<int>(i)) * 10);
-        if (i > 0) EXPECT_GE(commands[i].at_ms - commands[i - 1].at_ms, 10);
+        if (i > 0) {
+            EXPECT_GE(commands[i].at_ms - commands[i - 1].at_ms, 10);
+        }
     }
     EXPECT_GE(platform.now_ms() - commands.back().at_ms, 10);
     EXPECT_GE(platform.now_ms() - closed_at, 500);
