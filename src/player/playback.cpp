@@ -51,7 +51,9 @@ void Player::OnPlaylistCellClicked(int row, int column) {
     set_volume_from_slider();
 }
 
-void Player::OnStopButtonClick(int /*x*/, int /*y*/) {
+// The stopped display, shared by the stop button and the end of a song: the play
+// picture, the slider and its band at 0, both clocks stopped and reset.
+void Player::show_stopped() {
     MainWindowUi& u = ui();
     u.PlayPauseButton.set_picture(resources::PlayButtonIcon());
     g.g_playPositionMs = 0;
@@ -62,7 +64,11 @@ void Player::OnStopButtonClick(int /*x*/, int /*y*/) {
     g.g_lyricIndex = 0;
     g.g_lyricClockSeconds = 0;
     u.TimeLabel.set_caption(fixed_texts().time_zero);
-    u.MediaPlayer.stop();
+}
+
+void Player::OnStopButtonClick(int /*x*/, int /*y*/) {
+    show_stopped();
+    ui().MediaPlayer.stop();
 }
 
 }  // namespace mf

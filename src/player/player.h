@@ -160,6 +160,7 @@ private:
     int append_row(const Text& path, const FileFacts& facts);
     void PlayAndRebase(int play_from_ms);
     void end_of_song();
+    void show_stopped();
     bool is_playing() const;
     void select_row_texts(int row);
     void set_volume_from_slider();

@@ -3,7 +3,6 @@
 
 #include "player/fixed_texts.h"
 #include "player/player.h"
-#include "resources/embedded_pictures.h"
 #include "text/text_ops.h"
 
 namespace mf {
@@ -20,15 +19,7 @@ void Player::OnPlaybackPollTimer() {
 
 void Player::end_of_song() {
     MainWindowUi& u = ui();
-    u.PlayPauseButton.set_picture(resources::PlayButtonIcon());
-    g.g_playPositionMs = 0;
-    u.ProgressSlider.set_position(0);
-    u.ProgressSlider.set_band_start(0);
-    u.ElapsedTimer.set_tick_interval(0);
-    u.LyricTimer.set_tick_interval(0);
-    g.g_lyricIndex = 0;
-    g.g_lyricClockSeconds = 0;
-    u.TimeLabel.set_caption(fixed_texts().time_zero);
+    show_stopped();
 
     const int count = u.PlaylistView.row_count();
     if (count == 0) {
