@@ -1,8 +1,9 @@
 // SuperlistboxEx: the multi-column playlist with text, image and button cells.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <variant>
+#include <string>
 #include <vector>
 
 #include "runtime/controls.h"
@@ -19,12 +20,6 @@ struct ListColumn {
     int image_height = 0;
 };
 
-// A cell holds a text, or the image handle of an image or button cell (0: none).
-struct ListCell {
-    Text text;
-    int image = 0;
-};
-
 class ListControl : public Control {
 public:
     using Control::Control;
@@ -38,7 +33,8 @@ public:
     // Appends one empty row and returns its index (the new row count). With
     // `deferred_layout` the backend is not told until the next refresh().
     int add_row(bool deferred_layout);
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    int row_count() const { return static_cast<int>(row_texts_.size()); }
+    // A cell holds a text, or the image handle of an image or button cell (0: none).
     // A row or column outside the list changes nothing; no redraw until refresh().
     void set_cell_text(int row, int column, const Text& text);
     void set_cell_image(int row, int column, int image_handle);
@@ -75,14 +71,26 @@ public:
 
 private:
     std::vector<ListColumn> columns_;
-    std::vector<std::vector<ListCell>> rows_;
+    // The cells, packed so that a playlist of many thousand rows stays small: per row
+    // one string with its cells' texts one after another, and per cell (row by row)
+    // where its text ends in that string and its image handle.
+    std::vector<std::string> row_texts_;
+    std::vector<std::uint32_t> text_ends_;
+    std::vector<int> images_;
     int selected_ = 0;
     int pressed_row_ = 0, pressed_column_ = 0;
     bool swallow_release_ = false;
     bool layout_pending_ = false;
     int shown_rows_ = 0;
-    ListCell* cell(int row, int column);
-    const ListCell* cell(int row, int column) const;
+    bool contains(int row, int column) const {
+        return row >= 1 && row <= row_count() && column >= 1 && column <= column_count();
+    }
+    std::size_t cell_index(int row, int column) const {
+        return static_cast<std::size_t>(row - 1) * columns_.size() + static_cast<std::size_t>(column - 1);
+    }
+    std::size_t text_start(int row, int column) const {
+        return column == 1 ? 0 : text_ends_[cell_index(row, column) - 1];
+    }
 };
 
 }  // namespace mf

@@ -187,6 +187,30 @@ TEST(ListControl, ColumnsInsertedAtTheirPosition) {
     EXPECT_EQ(list.column(3).kind, ColumnKind::Button);
 }
 
+TEST(ListControl, CellsKeepTheirTextsWhenNeighboursChangeAndColumnsComeLater) {
+    ListControl list(ControlType::List, "L", "l");
+    list.insert_column(1, {Text("a"), 10});
+    list.insert_column(2, {Text("c"), 10});
+    for (int r = 1; r <= 3; ++r) list.add_row(true);
+    list.set_cell_text(2, 1, "first");
+    list.set_cell_text(2, 2, "\xD6\xD0third");
+    list.set_cell_image(2, 2, 5);
+    list.set_cell_text(2, 1, "1");        // shorter: the next cell keeps its text
+    list.set_cell_text(3, 2, "long text in row three");
+    list.insert_column(2, {Text("b"), 10});  // between: every row gets an empty cell
+    list.insert_column(9, {Text("d"), 10});  // at the end
+    list.set_cell_text(2, 2, "second");
+    EXPECT_EQ(list.cell_text(2, 1), Text("1"));
+    EXPECT_EQ(list.cell_text(2, 2), Text("second"));
+    EXPECT_EQ(list.cell_text(2, 3), Text("\xD6\xD0third"));
+    EXPECT_EQ(list.cell_image(2, 3), 5);
+    EXPECT_EQ(list.cell_text(2, 4), Text());
+    EXPECT_EQ(list.cell_text(3, 3), Text("long text in row three"));
+    list.remove_row(2);
+    EXPECT_EQ(list.cell_text(2, 3), Text("long text in row three"));
+    EXPECT_EQ(list.cell_text(1, 1), Text());
+}
+
 TEST(ListControl, DeferredRowsNotifyOnlyAtRefresh) {
     auto list_ptr = make_list(0);
     ListControl& list = *list_ptr;
