@@ -221,13 +221,13 @@ void GstMediaDevice::drain_bus() {
     while (GstMessage* message = gst_bus_pop(bus)) {
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_EOS:
-                // An end posted before a seek settled belongs to the stream before it.
-                if (!seeking_) ended_ = true;
+                // Calls drain the bus before they seek, so an end seen here is the
+                // current stream's (also one reached by seeking to the very end).
+                ended_ = true;
                 break;
             case GST_MESSAGE_ERROR:
                 // A stream that breaks while playing has ended where it broke.
-                failed_ = true;
-                if (!seeking_) ended_ = true;
+                failed_ = ended_ = true;
                 break;
             case GST_MESSAGE_ASYNC_DONE:
                 seeking_ = false;

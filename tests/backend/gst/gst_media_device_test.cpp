@@ -249,6 +249,8 @@ TEST_F(GstDevice, TheEndIsPositionEqualsLengthOnceAndARestartPlaysAgain) {
         // A seek close to the end ends again, with the same rule.
         ASSERT_TRUE(device.play(length - 300));
         ASSERT_TRUE(play_to_end(device)) << "after a late seek";
+        ASSERT_TRUE(device.play(length));
+        ASSERT_TRUE(play_to_end(device)) << "after a seek to the very end";
     }
     fs::remove_all(fs::path(wav).parent_path());
 }
