@@ -231,7 +231,7 @@ TEST_F(GstDevice, StopGoesBackToTheStartAndStaysOpen) {
 
 TEST_F(GstDevice, TheEndIsPositionEqualsLengthOnceAndARestartPlaysAgain) {
     const std::string wav = test::scratch_dir() + "/out.wav";
-    for (const char* name : {"noise_vbr.mp3", "noise_vbr_bare.mp3", "tempo.mid"}) {
+    for (const char* name : {"noise_vbr.mp3", "noise_vbr_bare.mp3", "tempo.mid", "tone.ogg"}) {
         SCOPED_TRACE(name);
         GstMediaDevice device(capture_sink(wav));
         ASSERT_TRUE(device.open(path_text(fixture(name))));
