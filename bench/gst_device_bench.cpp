@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kOpens = 15;
+constexpr int kRounds = 4;
 
 double process_cpu_seconds() {
     timespec ts{};
@@ -57,6 +58,7 @@ double bare_open_ms(const std::string& path) {
 
 int main(int argc, char** argv) {
     gst_init(&argc, &argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int play_seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const auto variants = mf::bench::bench_files();
 
@@ -75,36 +77,40 @@ int main(int argc, char** argv) {
         std::printf("%-4s %-36s %10.2f %10.2f\n", v.kind.c_str(), v.name.c_str(), median(ours), median(bare));
     }
 
-    // CPU while playing: the device polled ten times a second as the player does.
+    // CPU while playing: the device polled ten times a second as the player does. The
+    // two take turns going first, so that neither gains from the other's warm-up.
     const std::string mp3 = variants.front().path;
     double ours_cpu = 0, bare_cpu = 0;
-    for (int round = 0; round < 2; ++round) {
-        {
-            mf::GstMediaDevice device("fakesink sync=true");
-            device.open(mf::text_from_utf8(mp3));
-            const double c0 = process_cpu_seconds();
-            device.play(0);
-            const auto until = Clock::now() + std::chrono::seconds(play_seconds);
-            while (Clock::now() < until) {
-                device.position_ms();
-                std::this_thread::sleep_for(100ms);
-            }
-            ours_cpu += process_cpu_seconds() - c0;
+    auto play_device = [&] {
+        mf::GstMediaDevice device("fakesink sync=true");
+        device.open(mf::text_from_utf8(mp3));
+        const double c0 = process_cpu_seconds();
+        device.play(0);
+        const auto until = Clock::now() + std::chrono::seconds(play_seconds);
+        while (Clock::now() < until) {
+            device.position_ms();
+            std::this_thread::sleep_for(100ms);
         }
-        {
-            GstElement* playbin = bare_playbin(mp3, "fakesink sync=true");
-            gst_element_set_state(playbin, GST_STATE_PAUSED);
-            gst_element_get_state(playbin, nullptr, nullptr, 10 * GST_SECOND);
-            const double c0 = process_cpu_seconds();
-            gst_element_set_state(playbin, GST_STATE_PLAYING);
-            std::this_thread::sleep_for(std::chrono::seconds(play_seconds));
-            bare_cpu += process_cpu_seconds() - c0;
-            gst_element_set_state(playbin, GST_STATE_NULL);
-            gst_object_unref(playbin);
-        }
+        ours_cpu += process_cpu_seconds() - c0;
+    };
+    auto play_bare = [&] {
+        GstElement* playbin = bare_playbin(mp3, "fakesink sync=true");
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        gst_element_get_state(playbin, nullptr, nullptr, 10 * GST_SECOND);
+        const double c0 = process_cpu_seconds();
+        gst_element_set_state(playbin, GST_STATE_PLAYING);
+        std::this_thread::sleep_for(std::chrono::seconds(play_seconds));
+        bare_cpu += process_cpu_seconds() - c0;
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) play_device(), play_bare();
+        else play_bare(), play_device();
     }
-    const double played = 2.0 * play_seconds;
-    std::printf("\nCPU while playing %s (%d s twice each)\n", variants.front().name.c_str(), play_seconds);
+    const double played = double(kRounds) * play_seconds;
+    std::printf("\nCPU while playing %s (%d s, %d times each)\n", variants.front().name.c_str(), play_seconds,
+                kRounds);
     std::printf("device  %.2f%% of one core\nplaybin %.2f%% of one core\nratio   %.2fx\n", 100 * ours_cpu / played,
                 100 * bare_cpu / played, ours_cpu / bare_cpu);
     return 0;
