@@ -1,6 +1,6 @@
 // WMA length: the ASF header's file properties, play duration less the preroll.
+#include "media/byte_source.h"
 #include "media/media_length.h"
-#include "media/bytes_in.h"
 
 namespace mf::media {
 
@@ -18,18 +18,20 @@ bool guid_at(ByteSpan s, std::size_t at, const std::uint8_t (&guid)[16]) {
 
 }  // namespace
 
-int asf_length_ms(ByteSpan s) {
-    if (!guid_at(s, 0, kHeaderObject)) return 0;
-    const std::uint64_t header_size = le64(s, 16);
-    const std::size_t header_end = header_size < s.size() ? header_size : s.size();
+int asf_length_ms(ByteSource& src) {
+    const ByteSpan header = src.read(0, 30);
+    if (!guid_at(header, 0, kHeaderObject)) return 0;
+    const std::uint64_t header_size = le64(header, 16);
+    const std::size_t header_end = header_size < src.size() ? header_size : src.size();
     std::size_t at = 30;
     while (at + 24 <= header_end) {
-        const std::uint64_t size = le64(s, at + 16);
-        if (guid_at(s, at, kFileProperties)) {
-            if (!has(s, at, 104)) return 0;
-            const std::uint64_t play_duration = le64(s, at + 64);  // 100 ns units
-            const std::uint64_t preroll_ms = le64(s, at + 80);
-            const bool broadcast = (le32(s, at + 88) & 1) != 0;
+        const ByteSpan object = src.read(at, 104);
+        const std::uint64_t size = le64(object, 16);
+        if (guid_at(object, 0, kFileProperties)) {
+            if (object.size() < 104) return 0;
+            const std::uint64_t play_duration = le64(object, 64);  // 100 ns units
+            const std::uint64_t preroll_ms = le64(object, 80);
+            const bool broadcast = (le32(object, 88) & 1) != 0;
             if (broadcast || play_duration / 10000 <= preroll_ms) return 0;
             return rounded_ms(static_cast<long double>(play_duration - preroll_ms * 10000), 10000000.0L);
         }
@@ -37,6 +39,11 @@ int asf_length_ms(ByteSpan s) {
         at += size;
     }
     return 0;
+}
+
+int asf_length_ms(ByteSpan file) {
+    ByteSource src(file);
+    return asf_length_ms(src);
 }
 
 }  // namespace mf::media

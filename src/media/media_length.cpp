@@ -1,11 +1,10 @@
 #include "media/media_length.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "media/bytes_in.h"
+#include "media/byte_source.h"
 #include "text/encoding.h"
 
 namespace mf {
@@ -21,12 +20,14 @@ Kind kind_of(ByteSpan head) {
 
 namespace {
 
-int length_of(ByteSpan file) {
-    switch (kind_of(file)) {
+constexpr std::size_t kLargestMidiFile = 16 * 1024 * 1024;
+
+int length_of(ByteSource& file) {
+    switch (kind_of(file.read(0, 16))) {
         case Kind::wav: return wav_length_ms(file);
-        case Kind::smf: return smf_length_ms(file);
         case Kind::asf: return asf_length_ms(file);
         case Kind::mp3: return mp3_length_ms(file);
+        case Kind::smf: return file.size() <= kLargestMidiFile ? smf_length_ms(file.read(0, file.size())) : 0;
         case Kind::unknown: break;
     }
     return 0;
@@ -42,13 +43,8 @@ int media_file_length_ms(const Text& path) {
     struct stat st {};
     int ms = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        // Mapped, not read: a length needs a few pages of most files.
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            ms = media::length_of(media::ByteSpan(static_cast<const std::uint8_t*>(p), size));
-            ::munmap(p, size);
-        }
+        media::ByteSource file(fd, static_cast<std::size_t>(st.st_size));
+        ms = media::length_of(file);
     }
     ::close(fd);
     return ms;

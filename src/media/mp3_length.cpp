@@ -1,6 +1,7 @@
 // MP3 length: the frame count of a Xing/Info (with LAME's gapless trim) or VBRI
 // header; else, when the stream keeps one bitrate, its bytes over that bitrate; else
 // the frames counted one by one.
+#include "media/byte_source.h"
 #include "media/media_length.h"
 #include "media/mp3_frames.h"
 
@@ -10,32 +11,62 @@ namespace {
 
 constexpr std::size_t kSyncSearch = 128 * 1024;  // junk allowed before the first frame
 constexpr std::size_t kResyncSearch = 8 * 1024;
+constexpr std::size_t kWindow = 64 * 1024;
+constexpr std::size_t kLargestFrame = 2881;  // layer II, 160 kbit/s at 8 kHz, padded
+constexpr std::size_t kFrameAndNext = kLargestFrame + 4;
 constexpr int kBitrateProbes = 16;
+constexpr long long kDecoderDelay = 529;  // samples every layer III decoder adds in front
 
 // Where the audio starts: after every ID3v2 tag at the front.
-std::size_t after_id3v2(ByteSpan s) {
+std::size_t after_id3v2(ByteSource& src) {
     std::size_t at = 0;
-    while (matches(s, at, "ID3", 3) && has(s, at, 10)) {
-        const std::size_t size = (std::size_t{s[at + 6] & 0x7Fu} << 21) | (std::size_t{s[at + 7] & 0x7Fu} << 14) |
-                                 (std::size_t{s[at + 8] & 0x7Fu} << 7) | (s[at + 9] & 0x7Fu);
-        const bool footer = (s[at + 5] & 0x10) != 0;
+    for (;;) {
+        const ByteSpan h = src.read(at, 10);
+        if (h.size() < 10 || !matches(h, 0, "ID3", 3)) return at;
+        const std::size_t size = (std::size_t{h[6] & 0x7Fu} << 21) | (std::size_t{h[7] & 0x7Fu} << 14) |
+                                 (std::size_t{h[8] & 0x7Fu} << 7) | (h[9] & 0x7Fu);
+        const bool footer = (h[5] & 0x10) != 0;
         at += 10 + size + (footer ? 10 : 0);
+        if (at >= src.size()) return src.size();
     }
-    return at < s.size() ? at : s.size();
 }
 
 // Where the audio ends: before an ID3v1 tag and an APEv2 tag at the back.
-std::size_t before_end_tags(ByteSpan s, std::size_t begin) {
-    std::size_t end = s.size();
-    if (end - begin >= 128 && matches(s, end - 128, "TAG", 3)) end -= 128;
-    if (end - begin >= 32 && matches(s, end - 32, "APETAGEX", 8)) {
-        const std::size_t size = le32(s, end - 20);
-        const bool with_header = (le32(s, end - 12) & 0x80000000u) != 0;
+std::size_t before_end_tags(ByteSource& src, std::size_t begin) {
+    const std::size_t tail = std::min<std::size_t>(src.size() - begin, 160);
+    const std::size_t base = src.size() - tail;
+    const ByteSpan t = src.read(base, tail);
+    std::size_t end = t.size();  // within the tail
+    if (base + end - begin >= 128 && end >= 128 && matches(t, end - 128, "TAG", 3)) end -= 128;
+    if (end >= 32 && matches(t, end - 32, "APETAGEX", 8)) {
+        const std::size_t size = le32(t, end - 20);
+        const bool with_header = (le32(t, end - 12) & 0x80000000u) != 0;
         const std::size_t total = size + (with_header ? 32 : 0);
-        if (total <= end - begin) end -= total;
+        if (total <= base + end - begin) return base + end - total;
+    }
+    return base + end;
+}
+
+// The first frame at or after `from`, within `limit` bytes, whose successor follows it
+// (or that ends at `end`); `end` when there is none. Reads window by window.
+std::size_t find_frame_in(ByteSource& src, std::size_t from, std::size_t end, std::size_t limit) {
+    const std::size_t stop = end - from > limit ? from + limit : end;
+    std::size_t at = from;
+    while (at < stop) {
+        const std::size_t want = std::min(end - at, std::min(stop - at, kWindow) + kFrameAndNext);
+        const ByteSpan w = src.read(at, want);
+        const bool last = w.size() < want || at + w.size() >= end;  // the window reaches the end
+        const std::size_t w_end = last ? w.size() : w.size() - kFrameAndNext;
+        const std::size_t w_stop = std::min(stop - at, w_end);
+        const std::size_t found = find_frame(w, 0, w.size(), w_stop);
+        if (found < w_stop) return at + found;
+        if (last) break;
+        at += w_stop;
     }
     return end;
 }
+
+std::optional<FrameHeader> header_at(ByteSource& src, std::size_t at) { return frame_header_at(src.read(at, 4), 0); }
 
 struct HeaderLength {
     bool found = false;     // the first frame is an information frame, not audio
@@ -44,12 +75,12 @@ struct HeaderLength {
     long long lead = 0;     // samples a decoder drops at the start (LAME's delay)
 };
 
-HeaderLength xing_or_vbri(ByteSpan s, std::size_t at, const FrameHeader& h) {
+HeaderLength xing_or_vbri(ByteSpan s, const FrameHeader& h) {
     HeaderLength out;
     if (h.layer != 3) return out;
     const std::size_t side = h.version == 1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
-    const std::size_t x = at + 4 + side;
-    if (x + 8 <= at + h.size && (matches(s, x, "Xing", 4) || matches(s, x, "Info", 4))) {
+    const std::size_t x = 4 + side;
+    if (x + 8 <= h.size && (matches(s, x, "Xing", 4) || matches(s, x, "Info", 4))) {
         out.found = true;
         const std::uint32_t flags = be32(s, x + 4);
         std::size_t p = x + 8;
@@ -62,16 +93,15 @@ HeaderLength xing_or_vbri(ByteSpan s, std::size_t at, const FrameHeader& h) {
         out.samples = frames * h.samples;
         // LAME's extension: encoder delay and padding, 12 bits each. Decoders trim them
         // only after LAME's own name (FFmpeg's copy of the tag is played untrimmed).
-        if (p + 24 <= at + h.size && matches(s, p, "LAME", 4)) {
-            constexpr long long kDecoderDelay = 529;
-            out.lead = (be24(s, p + 21) >> 12) + kDecoderDelay;
-            const long long trim = (be24(s, p + 21) >> 12) + (be24(s, p + 21) & 0xFFF);
-            if (trim < out.samples) out.samples -= trim;
+        if (p + 24 <= h.size && matches(s, p, "LAME", 4)) {
+            const long long delay = be24(s, p + 21) >> 12, padding = be24(s, p + 21) & 0xFFF;
+            out.lead = delay + kDecoderDelay;
+            if (delay + padding < out.samples) out.samples -= delay + padding;
         }
         return out;
     }
-    const std::size_t v = at + 4 + 32;
-    if (v + 18 <= at + h.size && matches(s, v, "VBRI", 4)) {
+    const std::size_t v = 4 + 32;
+    if (v + 18 <= h.size && matches(s, v, "VBRI", 4)) {
         out.found = true;
         out.bytes = be32(s, v + 10);
         out.samples = static_cast<long long>(be32(s, v + 14)) * h.samples;
@@ -80,31 +110,31 @@ HeaderLength xing_or_vbri(ByteSpan s, std::size_t at, const FrameHeader& h) {
 }
 
 // True when frames sampled across the stream all have the first frame's bitrate.
-bool constant_bitrate(ByteSpan s, std::size_t first, std::size_t end, const FrameHeader& h) {
+bool constant_bitrate(ByteSource& src, std::size_t first, std::size_t end, const FrameHeader& h) {
     std::size_t at = first;
     for (int i = 0; i < 4 && at < end; ++i) {  // the frames right after the first
-        auto f = frame_header_at(s, at);
+        auto f = header_at(src, at);
         if (!f || !same_stream(h, *f) || f->bitrate_kbps != h.bitrate_kbps) return false;
         at += f->size;
     }
     for (int i = 1; i < kBitrateProbes; ++i) {  // and frames spread over the file
         const std::size_t probe = first + (end - first) / kBitrateProbes * static_cast<std::size_t>(i);
-        const std::size_t found = find_frame(s, probe, end, kResyncSearch);
+        const std::size_t found = find_frame_in(src, probe, end, kResyncSearch);
         if (found == end) continue;  // no frame near there: damage, not a bitrate change
-        auto f = frame_header_at(s, found);
-        if (!same_stream(h, *f) || f->bitrate_kbps != h.bitrate_kbps) return false;
+        auto f = header_at(src, found);
+        if (!f || !same_stream(h, *f) || f->bitrate_kbps != h.bitrate_kbps) return false;
     }
     return true;
 }
 
 // Samples of every whole frame from `first` to `end`, skipping damage between frames.
-long long counted_samples(ByteSpan s, std::size_t first, std::size_t end, int sample_rate) {
+long long counted_samples(ByteSource& src, std::size_t first, std::size_t end, int sample_rate) {
     long long samples = 0;
     std::size_t at = first;
     while (at < end) {
-        auto f = frame_header_at(s, at);
+        auto f = header_at(src, at);
         if (!f || f->sample_rate != sample_rate) {
-            at = find_frame(s, at + 1, end, end - at);
+            at = find_frame_in(src, at + 1, end, end - at - 1);
             continue;
         }
         if (f->size > end - at) break;  // a frame cut short by the end of the file
@@ -116,27 +146,33 @@ long long counted_samples(ByteSpan s, std::size_t first, std::size_t end, int sa
 
 }  // namespace
 
-int mp3_length_ms(ByteSpan file) {
-    const std::size_t begin = after_id3v2(file);
-    const std::size_t end = before_end_tags(file, begin);
-    const ByteSpan s = file.first(end);
-    const std::size_t first = find_frame(s, begin, end, kSyncSearch);
-    if (first == end) return 0;
-    const FrameHeader h = *frame_header_at(s, first);
+int mp3_length_ms(ByteSource& src) {
+    const std::size_t begin = after_id3v2(src);
+    if (begin >= src.size()) return 0;
+    const std::size_t end = before_end_tags(src, begin);
+    const std::size_t first = find_frame_in(src, begin, end, kSyncSearch);
+    if (first >= end) return 0;
+    const ByteSpan frame = src.read(first, kLargestFrame);
+    const FrameHeader h = *frame_header_at(frame, 0);
 
-    const HeaderLength header = xing_or_vbri(s, first, h);
+    const HeaderLength header = xing_or_vbri(frame.first(std::min(frame.size(), h.size)), h);
     // A header whose byte count runs past the file's end describes what the file
     // was before it was cut: count what is left instead.
     const bool cut = header.bytes > end;
     if (header.samples > 0 && !cut) return rounded_ms(header.samples, h.sample_rate);
 
-    const std::size_t audio = header.found ? find_frame(s, first + h.size, end, kSyncSearch) : first;
-    if (audio == end) return 0;
-    const FrameHeader a = *frame_header_at(s, audio);
-    if (!cut && constant_bitrate(s, audio, end, a))
+    const std::size_t audio = header.found ? find_frame_in(src, first + h.size, end, kSyncSearch) : first;
+    if (audio >= end) return 0;
+    const FrameHeader a = *header_at(src, audio);
+    if (!cut && constant_bitrate(src, audio, end, a))
         return rounded_ms((end - audio) * 8.0L, a.bitrate_kbps * 1000.0L);
-    const long long samples = counted_samples(s, audio, end, a.sample_rate);
+    const long long samples = counted_samples(src, audio, end, a.sample_rate);
     return rounded_ms(samples > header.lead ? samples - header.lead : 0, a.sample_rate);
+}
+
+int mp3_length_ms(ByteSpan file) {
+    ByteSource src(file);
+    return mp3_length_ms(src);
 }
 
 }  // namespace mf::media

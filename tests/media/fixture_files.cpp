@@ -38,6 +38,7 @@ const std::map<std::string, std::string>& recipes() {
         {"noise_tags.mp3", "lame --quiet -b 128 --add-id3v2 --tt Title --ta Artist \"$(fixture noise.wav)\" \"$OUT\""},
         {"noise_mono22.mp3", "lame --quiet -V 5 -m m --resample 22.05 \"$(fixture noise.wav)\" \"$OUT\""},
         {"noise.wma", "ffmpeg -v error -y -i \"$(fixture noise.wav)\" -c:a wmav2 -b:a 128k -f asf \"$OUT\""},
+        {"tone.ogg", "sox -n -r 44100 -c 2 \"$OUT\".ogg synth 2 sine 440 vol 0.5 && mv \"$OUT\".ogg \"$OUT\""},
         {"cut.mp3", "f=\"$(fixture noise_vbr.mp3)\"; head -c $(( $(stat -c %s \"$f\") * 2 / 5 )) \"$f\" > \"$OUT\""},
     };
     return r;

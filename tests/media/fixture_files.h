@@ -22,6 +22,7 @@ namespace mf::test {
 //   noise_mono22.mp3 MPEG-2 layer III, 22.05 kHz mono, VBR
 //   noise.wma        WMA 2 at 128 kbit/s
 //   tempo.mid        format 1: notes at 0, 1.0 and 1.5 s, tempo doubling at 1.0 s, 2.5 s long
+//   tone.ogg         2 s of 440 Hz in Ogg Vorbis: a kind whose length only GStreamer knows
 //   cut.mp3          noise_vbr.mp3 cut to its first 40 %
 // Fails the calling test (and returns "") when a tool is missing or fails.
 std::string fixture(const std::string& name);

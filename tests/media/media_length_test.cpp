@@ -132,6 +132,25 @@ TEST(Mp3Length, CountsFramesWhenTheBitrateChangesWithoutHeader) {
     EXPECT_EQ(mp3_length_ms(damaged), ms_of_samples(39 * 1152));
 }
 
+TEST(Mp3Length, AFrameCountAcrossManyReadWindowsIsTheSameFromAFile) {
+    // 2,000 frames of changing bitrates with damage every 150 frames: the count must
+    // not depend on where reads of the file begin and end.
+    Bytes8 stream;
+    int counted = 0;
+    for (int i = 0; i < 2000; ++i) {
+        append(stream, frame(i % 7 == 0 ? 14 : 9, i % 3 == 0));
+        ++counted;
+        if (i % 150 == 149) append(stream, Bytes8(std::size_t(100 + i % 900), 0x42));
+    }
+    EXPECT_EQ(mp3_length_ms(stream), ms_of_samples(counted * 1152LL));
+
+    const std::string dir = test::scratch_dir();
+    std::ofstream(dir + "/long.mp3", std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+    EXPECT_EQ(media_file_length_ms(text_from_utf8(dir + "/long.mp3")), ms_of_samples(counted * 1152LL));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Mp3Length, ACutFileIsCountedNotTakenFromItsHeader) {
     // The header promises 100 frames (and their bytes); only 30 are left.
     Bytes8 file = xing_frame("Xing", 100, 101 * 417, 576, 1000);

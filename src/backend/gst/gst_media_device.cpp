@@ -221,13 +221,13 @@ void GstMediaDevice::drain_bus() {
     while (GstMessage* message = gst_bus_pop(bus)) {
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_EOS:
-                // An end posted before a seek settled belongs to the stream before it.
-                if (!seeking_) ended_ = true;
+                // Calls drain the bus before they seek, so an end seen here is the
+                // current stream's (also one reached by seeking to the very end).
+                ended_ = true;
                 break;
             case GST_MESSAGE_ERROR:
                 // A stream that breaks while playing has ended where it broke.
-                failed_ = true;
-                if (!seeking_) ended_ = true;
+                failed_ = ended_ = true;
                 break;
             case GST_MESSAGE_ASYNC_DONE:
                 seeking_ = false;
@@ -287,7 +287,11 @@ int GstMediaDevice::position_ms() {
     if (!open_) return -1;
     drain_bus();
     // After the end the position is the length exactly, so the player sees the end once.
-    if (ended_) return length_ > 0 ? length_ : last_position_;
+    if (ended_) {
+        // A file of a kind we cannot measure: its end fixes its length.
+        if (length_ == 0) length_ = std::max(pipeline_duration_ms(), last_position_);
+        return length_;
+    }
     gint64 ns = 0;
     if (!seeking_ && gst_element_query_position(playbin_, GST_FORMAT_TIME, &ns) && ns >= 0)
         last_position_ = ns_to_ms(ns);

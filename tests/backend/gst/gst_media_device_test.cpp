@@ -231,7 +231,7 @@ TEST_F(GstDevice, StopGoesBackToTheStartAndStaysOpen) {
 
 TEST_F(GstDevice, TheEndIsPositionEqualsLengthOnceAndARestartPlaysAgain) {
     const std::string wav = test::scratch_dir() + "/out.wav";
-    for (const char* name : {"noise_vbr.mp3", "noise_vbr_bare.mp3", "tempo.mid"}) {
+    for (const char* name : {"noise_vbr.mp3", "noise_vbr_bare.mp3", "tempo.mid", "tone.ogg"}) {
         SCOPED_TRACE(name);
         GstMediaDevice device(capture_sink(wav));
         ASSERT_TRUE(device.open(path_text(fixture(name))));
@@ -249,6 +249,8 @@ TEST_F(GstDevice, TheEndIsPositionEqualsLengthOnceAndARestartPlaysAgain) {
         // A seek close to the end ends again, with the same rule.
         ASSERT_TRUE(device.play(length - 300));
         ASSERT_TRUE(play_to_end(device)) << "after a late seek";
+        ASSERT_TRUE(device.play(length));
+        ASSERT_TRUE(play_to_end(device)) << "after a seek to the very end";
     }
     fs::remove_all(fs::path(wav).parent_path());
 }
