@@ -112,7 +112,6 @@ GstMediaDevice::GstMediaDevice(std::string sink) : sink_(std::move(sink)) {
         const char* env = std::getenv("MF_PLAYER_AUDIO_SINK");
         sink_ = env && *env ? env : "autoaudiosink";
     }
-    ensure_gst_initialised();
 }
 
 GstMediaDevice::~GstMediaDevice() {
@@ -125,6 +124,9 @@ GstMediaDevice::~GstMediaDevice() {
 
 bool GstMediaDevice::build_pipeline() {
     if (playbin_) return true;
+    // GStreamer is loaded with the first song, not at start-up: a player that only
+    // lists files never pays its memory and time.
+    ensure_gst_initialised();
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin) return false;
     GError* error = nullptr;
