@@ -63,11 +63,7 @@ void Player::load_start_window() {
     if (!main_window_) fatal_runtime_error(fixed_texts().load_window_failed);
     ui_ = std::make_unique<MainWindowUi>(*main_window_);
     bind_main_window_events();
-    // Shown first so the window has its handle and its timers run; nothing is drawn
-    // before the set-up below has returned to the event loop.
-    platform_.show_window(*main_window_);
-    main_window_->creation_complete();
-    main_window_->resized();
+    load_window(platform_, *main_window_);
 }
 
 void Player::bind_main_window_events() {

@@ -32,8 +32,7 @@ void Player::OnSettingsButtonClick() {
     w.get<CheckBox>("LoopPlayCheck").clicked = [this] { OnLoopPlayToggled(); };
     w.get<CheckBox>("RandomPlayCheck").clicked = [this] { OnRandomPlayToggled(); };
     w.get<Slider>("TransparencySlider").position_changed = [this] { OnTransparencySliderChanged(); };
-    platform_.show_window(w);
-    w.creation_complete();
+    load_window(platform_, w);
 }
 
 void Player::OnSettingsWindowCreated() {
