@@ -447,15 +447,16 @@ void paint_group_box(QPainter& p, const QRect& r, const QString& title, int alph
     }
 }
 
-void paint_picture_button(QPainter& p, const QRect& r, const QImage& picture, ButtonState state, int alpha) {
-    if (picture.isNull()) return;
-    ControlScope scope(p, alpha);
-    QRect target = r;
+namespace {
+
+// A round picture button: a soft accent halo under the pointer, pressed a pixel down.
+// `radius` is the halo's size; `pressed_glow` is its strength while pressed.
+void draw_pressable_picture(QPainter& p, QRect target, qreal radius, const QImage& picture, ButtonState state,
+                            int pressed_glow) {
     if (state == ButtonState::Hover || state == ButtonState::Pressed) {
-        const qreal radius = std::min(r.width(), r.height()) / 2.0 + 2;
         const QPointF centre = QRectF(target).center();
         QRadialGradient halo(centre, radius);
-        halo.setColorAt(0.6, with_alpha(colour::accent, state == ButtonState::Pressed ? 90 : 75));
+        halo.setColorAt(0.6, with_alpha(colour::accent, state == ButtonState::Pressed ? pressed_glow : 75));
         halo.setColorAt(1, with_alpha(colour::accent, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(halo);
@@ -464,6 +465,14 @@ void paint_picture_button(QPainter& p, const QRect& r, const QImage& picture, Bu
     if (state == ButtonState::Pressed) target = target.adjusted(1, 1, -1, -1).translated(0, 1);
     if (state == ButtonState::Disabled) p.setOpacity(p.opacity() * 0.45);
     draw_picture(p, target, picture);
+}
+
+}  // namespace
+
+void paint_picture_button(QPainter& p, const QRect& r, const QImage& picture, ButtonState state, int alpha) {
+    if (picture.isNull()) return;
+    ControlScope scope(p, alpha);
+    draw_pressable_picture(p, r, std::min(r.width(), r.height()) / 2.0 + 2, picture, state, 90);
 }
 
 // --- slider bar -------------------------------------------------------------------
@@ -590,20 +599,8 @@ void paint_button_cell(QPainter& p, const QRect& r, const QImage& picture, int i
                        ButtonState state) {
     if (picture.isNull()) return;
     ControlScope scope(p, 255);
-    QRect target = centred(r, picture, image_width, image_height);
-    if (state == ButtonState::Hover || state == ButtonState::Pressed) {
-        const qreal radius = std::max(target.width(), target.height()) / 2.0 + 2;
-        const QPointF centre = QRectF(target).center();
-        QRadialGradient halo(centre, radius);
-        halo.setColorAt(0.6, with_alpha(colour::accent, 75));
-        halo.setColorAt(1, with_alpha(colour::accent, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(halo);
-        p.drawEllipse(centre, radius, radius);
-    }
-    if (state == ButtonState::Pressed) target = target.adjusted(1, 1, -1, -1).translated(0, 1);
-    if (state == ButtonState::Disabled) p.setOpacity(p.opacity() * 0.45);
-    draw_picture(p, target, picture);
+    const QRect target = centred(r, picture, image_width, image_height);
+    draw_pressable_picture(p, target, std::max(target.width(), target.height()) / 2.0 + 2, picture, state, 75);
 }
 
 }  // namespace mf::qt::skin
