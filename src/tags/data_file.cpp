@@ -76,7 +76,8 @@ Bytes DataFile::read_bytes(std::int64_t n) {
         position_ += count;
         return out;
     }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
+    // Sized without zeroing: the read fills it, and what it does not fill is cut off.
+    ByteVector data(static_cast<std::size_t>(count));
     std::size_t got = 0;
     while (got < data.size()) {
         ssize_t r = ::pread(fd_, data.data() + got, data.size() - got, static_cast<off_t>(position_));

@@ -57,6 +57,12 @@ public:
     // The tag bytes that the last test or reading loaded.
     Bytes tagBytes;
     GenreNames genreNames;
+
+private:
+    // While ReadId3v2 reads its frames: where each of them first occurs in tagBytes,
+    // found in one pass instead of one search per frame.
+    std::array<int, 12> frameOffsets_{};
+    bool framesIndexed_ = false;
 };
 
 // Completes a new reader: fills its genre table.
