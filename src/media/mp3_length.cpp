@@ -117,6 +117,12 @@ bool constant_bitrate(ByteSource& src, std::size_t first, std::size_t end, const
         if (!f || !same_stream(h, *f) || f->bitrate_kbps != h.bitrate_kbps) return false;
         at += f->size;
     }
+    // A file not yet in memory is asked for at every probe at once, so that the disk
+    // reads the places together rather than one after the other.
+    if (!src.cached(first + (end - first) / kBitrateProbes))
+        for (int i = 1; i < kBitrateProbes; ++i)
+            src.will_read(first + (end - first) / kBitrateProbes * static_cast<std::size_t>(i),
+                          std::max(ByteSource::smallest_read(), kResyncSearch + kFrameAndNext));
     for (int i = 1; i < kBitrateProbes; ++i) {  // and frames spread over the file
         const std::size_t probe = first + (end - first) / kBitrateProbes * static_cast<std::size_t>(i);
         const std::size_t found = find_frame_in(src, probe, end, kResyncSearch);

@@ -26,6 +26,8 @@ public:
     DataFile& operator=(const DataFile&) = delete;
 
     bool is_open() const { return fd_ >= 0 || in_memory_; }
+    // The system's descriptor of an open file; -1 for none (or a block in memory).
+    int descriptor() const { return fd_; }
 
     // The file's length in bytes; -1 when it is not open.
     std::int64_t length() const;

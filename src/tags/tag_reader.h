@@ -73,5 +73,9 @@ void InitTagReader(TagReader& reader);
 TagRecord ReadTagsOfFile(const Text& path);
 // The same reading on a file that the caller opened (or a block in memory).
 TagRecord ReadTagsOfDataFile(DataFile file);
+// The same reading, the file left open for the caller to go on with. `front`, when
+// given, receives the bytes read from the file's start (the ID3v2 tag) when the reading
+// loaded them, else it is left empty.
+TagRecord ReadTagsOfOpenFile(DataFile& file, Bytes* front = nullptr);
 
 }  // namespace mf
