@@ -149,17 +149,72 @@ __attribute__((target("avx2"))) Hit next_hit_avx2(const std::uint8_t* data, std:
     return {at, 0};
 }
 
+__attribute__((target("avx512bw"), always_inline)) inline __m512i table512(const std::array<std::uint8_t, 16>& t) {
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+// The same with 64-byte vectors, where the processor has them.
+__attribute__((target("avx512bw"))) Hit next_hit_avx512(const std::uint8_t* data, std::size_t at, std::size_t end,
+                                                         const Pending& p) {
+    const __m512i first_low = table512(p.first_low), first_high = table512(p.first_high);
+    const __m512i second_low = table512(p.second_low), second_high = table512(p.second_high);
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    for (; end - at > kBlock; at += kBlock) {
+        const __m512i x = _mm512_loadu_si512(data + at), y = _mm512_loadu_si512(data + at + 1);
+        const __m512i a = _mm512_shuffle_epi8(first_low, _mm512_and_si512(x, nibble));
+        const __m512i b = _mm512_shuffle_epi8(first_high, _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble));
+        const __m512i c = _mm512_shuffle_epi8(second_low, _mm512_and_si512(y, nibble));
+        const __m512i d = _mm512_shuffle_epi8(second_high, _mm512_and_si512(_mm512_srli_epi16(y, 4), nibble));
+        // a & b & c, then tested against d.
+        const std::uint64_t mask = _mm512_test_epi8_mask(_mm512_ternarylogic_epi32(a, b, c, 0x80), d);
+        if (mask != 0) return {at, mask};
+    }
+    return {at, 0};
+}
+
 using NextHit = Hit (*)(const std::uint8_t*, std::size_t, std::size_t, const Pending&);
-NextHit next_hit_for_this_cpu() {
-    static const NextHit chosen = __builtin_cpu_supports("avx2") ? next_hit_avx2 : next_hit_sse2;
-    return chosen;
+#endif
+
+}  // namespace
+
+bool processor_runs(VectorWidth width) {
+#if defined(__x86_64__)
+    switch (width) {
+    case VectorWidth::Avx512: return __builtin_cpu_supports("avx512bw");
+    case VectorWidth::Avx2: return __builtin_cpu_supports("avx2");
+    case VectorWidth::Sse2:
+    case VectorWidth::None:
+    case VectorWidth::Widest: return true;
+    }
+    return false;
+#else
+    return width == VectorWidth::None || width == VectorWidth::Widest;
+#endif
+}
+
+namespace {
+
+#if defined(__x86_64__)
+NextHit next_hit_for(VectorWidth width) {
+    if (width == VectorWidth::Widest) {
+        static const VectorWidth widest = processor_runs(VectorWidth::Avx512) ? VectorWidth::Avx512
+                                          : processor_runs(VectorWidth::Avx2) ? VectorWidth::Avx2
+                                                                              : VectorWidth::Sse2;
+        width = widest;
+    }
+    switch (width) {
+    case VectorWidth::Avx512: return next_hit_avx512;
+    case VectorWidth::Avx2: return next_hit_avx2;
+    case VectorWidth::Sse2: return next_hit_sse2;
+    default: return nullptr;
+    }
 }
 #endif
 
 }  // namespace
 
 void find_first_occurrences(std::span<const std::uint8_t> block, std::span<const char* const> ids,
-                            std::span<int> offsets) {
+                            std::span<int> offsets, VectorWidth width) {
     Pending p;
     for (std::size_t k = 0; k < ids.size() && k < kMaxIds; ++k) {
         offsets[k] = -1;
@@ -171,8 +226,8 @@ void find_first_occurrences(std::span<const std::uint8_t> block, std::span<const
     std::size_t at = 0;
 #if defined(__x86_64__)
     // Positions are looked at in rising order, so the first match of an id is its first occurrence.
-    const NextHit next_hit = next_hit_for_this_cpu();
-    while (p.count > 0 && p.letter_count <= kMaxLetters && size - at >= kBlock) {
+    const NextHit next_hit = next_hit_for(width);
+    while (next_hit && p.count > 0 && p.letter_count <= kMaxLetters && size - at >= kBlock) {
         const Hit hit = next_hit(data, at, size, p);
         at = hit.at;
         if (hit.mask == 0) break;

@@ -15,30 +15,36 @@ int naive_first(const std::vector<std::uint8_t>& block, std::string_view id) {
     return it == block.end() ? -1 : static_cast<int>(it - block.begin());
 }
 
-// The one-pass search against a plain search for each id, on blocks of every length
-// around the scan's 64-byte steps, with ids planted across step boundaries, at the
-// very end, cut by the end, overlapping and repeated, among bytes that often begin an id.
+// The one-pass search against a plain search for each id, with every kind of vector
+// instructions the processor runs, on blocks of every length around the scan's 64-byte
+// steps, with ids planted across step boundaries, at the very end, cut by the end,
+// overlapping and repeated, among bytes that often begin an id.
 TEST(FindFirstOccurrences, AgreesWithASearchForEachId) {
     const std::vector<const char*> ids = {"TIT2", "TPE1", "TALB", "TYER", "TRCK", "TCON",
                                           "COMM", "TOPE", "TCOP", "TCOM", "WXXX", "TENC"};
     using namespace std::string_view_literals;
     const std::string_view alphabet = "TCWOPEX2MNI\0\xFF"sv;
-    std::mt19937 rng(7);
-    for (int round = 0; round < 3000; ++round) {
-        std::vector<std::uint8_t> block(rng() % 400);
-        for (auto& b : block) b = rng() % 4 ? static_cast<std::uint8_t>(alphabet[rng() % alphabet.size()])
-                                            : static_cast<std::uint8_t>(rng());
-        for (int plant = static_cast<int>(rng() % 6); plant > 0 && !block.empty(); --plant) {
-            const std::string_view id = ids[rng() % ids.size()];
-            const std::size_t at = rng() % 2 ? (rng() % 7 + 1) * 64 - rng() % 4 : rng() % block.size();
-            for (std::size_t k = 0; k < 4 && at + k < block.size(); ++k) block[at + k] = std::uint8_t(id[k]);
+    for (VectorWidth width : {VectorWidth::None, VectorWidth::Sse2, VectorWidth::Avx2, VectorWidth::Avx512}) {
+        if (!processor_runs(width)) continue;
+        SCOPED_TRACE(static_cast<int>(width));
+        std::mt19937 rng(7);
+        for (int round = 0; round < 3000; ++round) {
+            std::vector<std::uint8_t> block(rng() % 400);
+            for (auto& b : block)
+                b = rng() % 4 ? static_cast<std::uint8_t>(alphabet[rng() % alphabet.size()])
+                              : static_cast<std::uint8_t>(rng());
+            for (int plant = static_cast<int>(rng() % 6); plant > 0 && !block.empty(); --plant) {
+                const std::string_view id = ids[rng() % ids.size()];
+                const std::size_t at = rng() % 2 ? (rng() % 7 + 1) * 64 - rng() % 4 : rng() % block.size();
+                for (std::size_t k = 0; k < 4 && at + k < block.size(); ++k) block[at + k] = std::uint8_t(id[k]);
+            }
+            std::vector<const char*> sought(ids.begin(), ids.begin() + 1 + rng() % ids.size());
+            if (rng() % 4 == 0) sought.push_back(sought.front());  // an id asked for twice
+            std::vector<int> offsets(sought.size(), 99);
+            find_first_occurrences(block, sought, offsets, width);
+            for (std::size_t k = 0; k < sought.size(); ++k)
+                ASSERT_EQ(offsets[k], naive_first(block, sought[k])) << "round " << round << ", id " << sought[k];
         }
-        std::vector<const char*> sought(ids.begin(), ids.begin() + 1 + rng() % ids.size());
-        if (rng() % 4 == 0) sought.push_back(sought.front());  // an id asked for twice
-        std::vector<int> offsets(sought.size(), 99);
-        find_first_occurrences(block, sought, offsets);
-        for (std::size_t k = 0; k < sought.size(); ++k)
-            ASSERT_EQ(offsets[k], naive_first(block, sought[k])) << "round " << round << ", id " << sought[k];
     }
 }
 
