@@ -180,7 +180,7 @@ void scan_rows(const Library& lib, int rounds) {
         for (const int n : {1000, 10000}) {
             const std::string& folder = n == 1000 ? lib.folder_1000 : lib.folder_10000;
             const auto& files = n == 1000 ? lib.files_1000 : lib.files_10000;
-            std::vector<double> ours, taglib, floor, stall, rss, from_start;
+            std::vector<double> ours, taglib, floor, stall, rss, from_start, to_loading;
             if (!cold) scan_in_process(folder, scan_floor);  // warm the pages
             for (int r = 0; r < rounds; ++r) {
                 if (cold) drop(files);
@@ -191,15 +191,17 @@ void scan_rows(const Library& lib, int rounds) {
                 stall.push_back(o.values.at("longest_stall_ms"));
                 rss.push_back(o.values.at("rss_kb") / 1024);
                 from_start.push_back(o.values.at("start_to_last_row_ms"));
+                to_loading.push_back(o.values.at("start_to_loading_ms"));
                 if (cold) drop(files);
                 taglib.push_back(scan_in_process(folder, tags_and_length_taglib).ms);
                 if (cold) drop(files);
                 floor.push_back(scan_in_process(folder, scan_floor).ms);
             }
             const double o = median(ours), t = median(taglib);
-            std::printf("  %5d %-7s %9.1f %9.1f %9.1f %7.2fx  >= 1.5x %9.1f %9.1f   (from main(): %.1f ms)\n", n,
-                        cold ? "cold" : "warm", o, t, median(floor), t / o, *std::max_element(stall.begin(), stall.end()),
-                        median(rss), median(from_start));
+            std::printf("  %5d %-7s %9.1f %9.1f %9.1f %7.2fx  >= 1.5x %9.1f %9.1f   (from main(): %.1f ms, %.1f of "
+                        "them before the loader)\n",
+                        n, cold ? "cold" : "warm", o, t, median(floor), t / o, *std::max_element(stall.begin(), stall.end()),
+                        median(rss), median(from_start), median(to_loading));
         }
     }
 }

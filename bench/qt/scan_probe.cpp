@@ -2,6 +2,7 @@
 // the platform QT_QPA_PLATFORM names, with its music folder set by the caller, watched
 // until the loader's last row is in the list. Prints, one "name value" a line:
 //   start_to_last_row_ms  from main() until the loading label hides after the last row
+//   start_to_loading_ms   from main() until the loading label shows
 //   loader_ms             from the loading label showing until it hides
 //   rows                  rows in the list then
 //   longest_stall_ms      the longest gap between two ticks of a 1 ms timer on the
@@ -65,8 +66,10 @@ private:
         } else if (!shown && loading_) {
             loading_ = false;
             done_ = true;
-            std::printf("start_to_last_row_ms %.2f\nloader_ms %.2f\nrows %d\nlongest_stall_ms %.2f\n",
-                        ms_between(start_, now), ms_between(shown_at_, now), rows, stall_);
+            std::printf("start_to_last_row_ms %.2f\nstart_to_loading_ms %.2f\nloader_ms %.2f\nrows %d\n"
+                        "longest_stall_ms %.2f\n",
+                        ms_between(start_, now), ms_between(start_, shown_at_), ms_between(shown_at_, now), rows,
+                        stall_);
             QTimer::singleShot(500, [] {
                 std::printf("rss_kb %ld\n", status_kb("VmRSS:"));
                 std::fflush(stdout);

@@ -9,7 +9,7 @@
 namespace mf::media {
 
 namespace {
-constexpr std::size_t kSmallestRead = 16 * 1024;
+constexpr std::size_t kSmallestRead = 4 * 1024;
 constexpr std::size_t kLargestReadAhead = 256 * 1024;
 }
 
