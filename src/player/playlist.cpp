@@ -240,6 +240,12 @@ void Player::LoadMusicFolder(const std::atomic<bool>& stop) {
             ui().PlaylistView.refresh();
             ui().LoadingLabel.set_element_visible(false);
             g.g_loaderThread = 0;
+#if defined(__GLIBC__)
+            // What the measuring threads allocated (tags with pictures among them) went
+            // back to allocator arenas of their own, the last of it with the rows just
+            // added: hand that memory back to the system.
+            malloc_trim(0);
+#endif
             return;
         }
         const int R = append_row(row.path, row.facts);
@@ -267,11 +273,6 @@ void Player::LoadMusicFolder(const std::atomic<bool>& stop) {
         if (stop) break;
     }
     measuring.finish();
-#if defined(__GLIBC__)
-    // The measuring threads' blocks (tags with pictures among them) went back to
-    // allocator arenas of their own: hand that memory back to the system.
-    malloc_trim(0);
-#endif
     if (!stop) rows->push({}, stop);
 }
 
