@@ -89,7 +89,8 @@ std::size_t tag_size(const std::uint8_t* h) {
 }
 
 // The reads ReadTagsOfFile makes (the same system calls at the same offsets and sizes),
-// parsing nothing but what decides how much to read.
+// parsing nothing but what decides how much to read: the ID3v1 block; without one, the
+// file's first 4 KB and the rest of the ID3v2 tag.
 void tags_floor(const std::string& path) {
     static thread_local std::vector<std::uint8_t> buffer;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -99,12 +100,14 @@ void tags_floor(const std::string& path) {
     std::uint8_t block[128];
     ssize_t got = ::pread(fd, block, 128, st.st_size - 128);
     if (got != 128 || std::memcmp(block, "TAG", 3) != 0) {
-        std::uint8_t head[10];
-        got = ::pread(fd, head, 3, 0);
-        got = ::pread(fd, head + 3, 7, 3);
-        got = ::pread(fd, head + 6, 4, 6);
-        buffer.resize(tag_size(head));
-        got = ::pread(fd, buffer.data(), buffer.size(), 0);
+        constexpr std::size_t head = 4096;
+        buffer.resize(head);
+        got = ::pread(fd, buffer.data(), head, 0);
+        const std::size_t tag = got >= 10 && std::memcmp(buffer.data(), "ID3", 3) == 0 ? tag_size(buffer.data()) : 0;
+        if (tag > head) {
+            buffer.resize(tag);
+            got += ::pread(fd, buffer.data() + head, tag - head, head);
+        }
     }
     sink += static_cast<std::size_t>(got);
     ::close(fd);

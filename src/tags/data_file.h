@@ -48,6 +48,10 @@ private:
     int fd_ = -1;
     bool in_memory_ = false;
     Bytes memory_;
+    // The file's first bytes, read once by the first read that starts among them: the
+    // tag tests read there several times in small pieces.
+    ByteVector head_;
+    bool head_read_ = false;
     // The length taken when the file was opened, and the read position, kept here so
     // that moving costs no system call.
     std::int64_t length_ = -1;
