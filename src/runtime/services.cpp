@@ -238,10 +238,14 @@ bool FileSearch::is_open() const {
 Text FileSearch::next_matching_file(const Text& pattern) {
     if (!pattern.empty()) {
         close();
-        const int slash = search_text_backward(pattern, Text("/"));
-        const Text folder_text = slash == -1 ? Text(".") : slash == 1 ? Text("/") : left_of_text(pattern, slash - 1);
-        const std::string folder = os_path_from_text(folder_text);
-        const Text name_pattern = slash == -1 ? pattern : middle_of_text(pattern, slash + 1, pattern.length());
+        // By bytes: "/" is never the second byte of a character, and a folder kept as
+        // bytes that are no GBK ("caf\xE9/") must not hide its slash.
+        const std::string_view p = pattern.view();
+        const std::size_t slash = p.rfind('/');
+        const std::string folder = slash == std::string_view::npos ? "."
+                                   : slash == 0                    ? "/"
+                                                                   : os_path_from_text(Text(p.substr(0, slash)));
+        const Text name_pattern = slash == std::string_view::npos ? pattern : Text(p.substr(slash + 1));
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) return {};
         std::vector<std::string> found;

@@ -101,7 +101,9 @@ TEST(Files, ExistReadCreate) {
 // Linux names are bytes: a name that is not UTF-8 must lead back to its file.
 TEST(Files, NamesThatAreNotUtf8LeadBackToTheirFile) {
     TempHome home;
-    const std::string gbk_folder = home.home() + "/\xD2\xF4\xC0\xD6";  // 音乐 in GBK
+    // 音乐 in GBK, below a folder whose Latin-1 name ends in a byte that would lead a
+    // double-byte character.
+    const std::string gbk_folder = home.home() + "/caf\xE9/\xD2\xF4\xC0\xD6";
     for (const char* name : {
              "\xB8\xE8.mp3",             // 歌 in GBK
              "caf\xE9.mp3",               // Latin-1: neither UTF-8 nor GBK
@@ -111,7 +113,7 @@ TEST(Files, NamesThatAreNotUtf8LeadBackToTheirFile) {
         write_file(gbk_folder + "/" + name, name);
     }
     const Text folder = text_from_os_path(gbk_folder + "/");
-    EXPECT_EQ(folder, t(home.home() + "/音乐/")) << "GBK bytes show as GBK text";
+    EXPECT_EQ(folder, Text(home.home() + "/caf\xE9") + t("/音乐/")) << "GBK bytes show as GBK text";
     FileSearch search;
     std::vector<Text> found;
     for (Text n = search.next_matching_file(folder + Text("*.MP3")); !n.empty(); n = search.next_matching_file({}))
@@ -123,6 +125,8 @@ TEST(Files, NamesThatAreNotUtf8LeadBackToTheirFile) {
         // Each file holds its own name's bytes: the file read is the file named.
         EXPECT_EQ(text_from_os_path(read_entire_file(folder + n).view()), n);
     }
+    write_file(home.home() + "/caf\xE9/x.mp3", "x");
+    EXPECT_EQ(search.next_matching_file(text_from_os_path(home.home() + "/caf\xE9/") + Text("*.MP3")), Text("x.mp3"));
     EXPECT_TRUE(create_folder_path(folder + Text("\xB8\xE8")));
     EXPECT_TRUE(test::file_exists(gbk_folder + "/歌")) << "the folder keeps its bytes, a new name is UTF-8";
     EXPECT_FALSE(path_exists(folder + Text("\xB8\xE8\xB8.mp3")));
