@@ -50,14 +50,14 @@ xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   same time-start time-missing || fail "the missing song shows a running clock"
 
   play_row 1
-  sleep 1.6
+  sleep 2.5  # line 2 (at 1 s) is shown from about 1.2 s on
   take utf8
   same button-start button-utf8 && fail "a song that plays shows the play picture"
   same time-start time-utf8 && fail "a song that plays shows no time"
   same lyrics-start lyrics-utf8 && fail "no lyrics shown for the UTF-8 lyric file"
 
   play_row 2
-  sleep 1.6
+  sleep 2.5  # line 2 (at 1 s) is shown from about 1.2 s on
   take gbk
   same lyrics-utf8 lyrics-gbk || fail "the UTF-8 lyric lines differ from the same lines in GBK"
 
