@@ -37,7 +37,7 @@ int length_of(ByteSource& file) {
 }  // namespace media
 
 int media_file_length_ms(const Text& path) {
-    const std::string name = utf8_from_text(path);
+    const std::string name = os_path_from_text(path);
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat st {};

@@ -199,7 +199,7 @@ bool write_config_value(const Text& path, const Text& section, const Text& key, 
     if (key.view().find('=') != std::string_view::npos) return false;
     if (section.view().find(']') != std::string_view::npos) return false;
 
-    std::string file_path = write_target(utf8_from_text(path));
+    std::string file_path = write_target(os_path_from_text(path));
     std::string old;
     mode_t mode = 0644;
     bool exists = false;

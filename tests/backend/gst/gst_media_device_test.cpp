@@ -52,7 +52,7 @@ Pcm capture(const std::string& file, int from_ms = 0, int left = 1000, int right
     const std::string wav = test::scratch_dir() + "/out.wav";
     {
         GstMediaDevice device(capture_sink(wav));
-        EXPECT_TRUE(device.open(path_text(file))) << file;
+        EXPECT_TRUE(device.open(text_from_os_path(file))) << file;
         EXPECT_TRUE(device.set_volume(left, right));
         EXPECT_TRUE(device.play(from_ms));
         EXPECT_TRUE(play_to_end(device)) << file;
@@ -313,6 +313,29 @@ TEST_F(GstDevice, BadFilesFailOrPlayWhatIsThereAndNothingIsLeftOpen) {
     capture_device.close();
     EXPECT_NEAR(test::read_wav(wav).seconds() * 1000, media_file_length_ms(path_text(fixture("cut.mp3"))), 1.0);
     fs::remove_all(fs::path(wav).parent_path());
+}
+
+// A name that is not UTF-8 (GBK from a Windows archive) shows as its characters and
+// still leads the length and the device to the very file.
+TEST_F(GstDevice, AFileNamedInGbkIsMeasuredAndPlayed) {
+    // Not the test's scratch folder: capture() empties that one.
+    std::string scratch = (fs::temp_directory_path() / "mf-gbk-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    const std::string dir = scratch + "/\xD2\xF4\xC0\xD6";  // 音乐 in GBK
+    fs::create_directory(dir);
+    for (const char* name : {"tone440.mp3", "tempo.mid"}) {
+        SCOPED_TRACE(name);
+        const std::string extension = fs::path(name).extension().string();
+        const std::string file = dir + "/\xB8\xE8" + extension;  // 歌 in GBK
+        fs::copy_file(fixture(name), file);
+        const Text path = text_from_os_path(file);
+        EXPECT_EQ(path, path_text(scratch + "/音乐/歌" + extension));
+        const int length = media_file_length_ms(path_text(fixture(name)));
+        EXPECT_EQ(media_file_length_ms(path), length);
+        const Pcm pcm = capture(file);
+        EXPECT_NEAR(pcm.seconds() * 1000, length, extension == ".mid" ? 10.0 : 1.0);
+    }
+    fs::remove_all(scratch);
 }
 
 TEST_F(GstDevice, TheSinkComesFromTheEnvironmentWhenNotGiven) {
