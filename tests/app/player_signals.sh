@@ -6,29 +6,22 @@
 # Usage: player_signals.sh PATH_TO_MF_PLAYER
 set -euo pipefail
 player=$1
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run
-mkdir -p "$HOME/Music" "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+here=$(dirname "$0")
+. "$here/player_home.sh"
+make_player_home
 # A real-time sink: the song is still playing when the signal comes.
 export MF_PLAYER_AUDIO_SINK="fakesink sync=true"
 sox -n -r 8000 -c 1 "$HOME/Music/song.wav" synth 30 sine 440 vol 0.1
 
 xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   set -u
+  . "$2/player_home.sh"
   now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
   # run SIGNAL PLAY: starts the player, plays its first song when PLAY is 1, sends the
   # signal and prints how long the player took to end after it.
   run() {
     "$1" & pid=$!
-    wid=
-    for _ in $(seq 150); do
-      wid=$(xdotool search --name "^沐风音乐播放器\$" 2>/dev/null | head -n 1) || true
-      [ -n "$wid" ] && break
-      sleep 0.1
-    done
-    if [ -z "$wid" ]; then echo "FAIL: no window titled 沐风音乐播放器" >&2; kill -9 $pid; return 1; fi
+    wid=$(wait_for_window $pid) || return 1
     if [ "$3" = 1 ]; then
       # The play button (where the first layout puts it), once the list holds the song.
       sleep 1
@@ -58,7 +51,7 @@ xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   took=$(run "$1" TERM 1)
   [ "$took" -ge 500 ] || { echo "FAIL: SIGTERM while playing ended in ${took} ms, without the fade"; exit 1; }
   echo "SIGTERM while playing: faded out and closed, exit code 0 (${took} ms)"
-' _ "$player"
+' _ "$player" "$here"
 
 leftover=$(ls -A "$XDG_CONFIG_HOME/mf_player")
 [ -z "$leftover" ] || { echo "FAIL: left in the configuration folder: $leftover"; exit 1; }
