@@ -2,7 +2,8 @@
 # The real program under Xvfb: SIGTERM, SIGINT and SIGHUP (a desktop session sends
 # them at log-out) close the player as its close button does: the exit code is 0, a
 # song that plays is faded out first (50 steps of at least 10 ms from the start-up
-# volume), and nothing is left in the configuration folder.
+# volume), a modal file dialog that is open does not keep it, and nothing is left in
+# the configuration folder.
 # Usage: player_signals.sh PATH_TO_MF_PLAYER
 set -euo pipefail
 player=$1
@@ -17,8 +18,9 @@ xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   set -u
   . "$2/player_home.sh"
   now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-  # run SIGNAL PLAY: starts the player, plays its first song when PLAY is 1, sends the
-  # signal and prints how long the player took to end after it.
+  # run SIGNAL WHAT: starts the player; WHAT 1 plays its first song, 2 opens the
+  # settings window and its file dialog; sends the signal and prints how long the
+  # player took to end after it.
   run() {
     "$1" & pid=$!
     wid=$(wait_for_window $pid) || return 1
@@ -33,6 +35,20 @@ xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
       done
       ls -l /proc/$pid/fd | grep -q "song.wav" || { echo "FAIL: the song did not start" >&2; kill -9 $pid; return 1; }
       sleep 0.5
+    elif [ "$3" = 2 ]; then
+      # The settings button, then the button that changes the background picture.
+      eval "$(xdotool getwindowgeometry --shell "$wid")"
+      xdotool mousemove $((X + 180)) $((Y + 434)) click 1
+      sleep 1
+      swid=$(xdotool search --name "^设置\$" 2>/dev/null | head -n 1) || true
+      [ -n "$swid" ] || { echo "FAIL: no settings window" >&2; kill -9 $pid; return 1; }
+      eval "$(xdotool getwindowgeometry --shell "$swid")"
+      xdotool mousemove $((X + 194)) $((Y + 158)) click 1
+      for _ in $(seq 50); do
+        xdotool search --name "^选择图片\$" >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+      xdotool search --name "^选择图片\$" >/dev/null 2>&1 || { echo "FAIL: no file dialog" >&2; kill -9 $pid; return 1; }
     fi
     start=$(now_ms)
     kill -s "$2" $pid
@@ -51,6 +67,8 @@ xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   took=$(run "$1" TERM 1)
   [ "$took" -ge 500 ] || { echo "FAIL: SIGTERM while playing ended in ${took} ms, without the fade"; exit 1; }
   echo "SIGTERM while playing: faded out and closed, exit code 0 (${took} ms)"
+  took=$(run "$1" HUP 2)
+  echo "SIGHUP with the file dialog open: closed, exit code 0 (${took} ms)"
 ' _ "$player" "$here"
 
 leftover=$(ls -A "$XDG_CONFIG_HOME/mf_player")
