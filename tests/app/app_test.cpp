@@ -1,11 +1,13 @@
 // The program's end when memory runs out: the fatal box is shown, captioned "错误",
 // with the size asked for, and the program ends with exit code -1; also when the
 // address space is full (the reserve lets the box be drawn), when a Qt container
-// throws, and when a worker thread runs out. Each case runs in a child process.
+// throws, and when a worker thread runs out. A log-out (SIGTERM) while the box is up
+// ends the program as closing the box would. Each case runs in a child process.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -34,17 +36,23 @@ char* volatile g_kept;
     for (auto& block : blocks) block = new char[std::size_t{64} << 10];
 }
 
-[[noreturn]] void run_until_the_box(const std::function<void()>& trigger) {
+// Runs the trigger on the window thread; once the fatal box is up, says what it shows
+// (on one line) and closes it, or raises SIGTERM when `log_out`.
+[[noreturn]] void run_until_the_box(const std::function<void()>& trigger, bool log_out = false) {
     test::limit_address_space(std::size_t{256} << 20);
     keep_memory_reserve(std::size_t{4} << 20);
+    catch_close_signals();
     qt::QtPlatform platform;
-    // Says what the fatal box shows, on one line, and closes it.
+    CloseOnSignal on_signal([] { std::_Exit(3); });
     QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [] {
+    QObject::connect(&watcher, &QTimer::timeout, [log_out] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             std::fprintf(stderr, "box %s: %s\n", box->windowTitle().toUtf8().constData(),
                          box->text().replace(QLatin1Char('\n'), QStringLiteral(" | ")).toUtf8().constData());
-            box->buttons().front()->click();
+            if (log_out)
+                ::raise(SIGTERM);
+            else
+                box->buttons().front()->click();
         }
     });
     watcher.start(10);
@@ -86,6 +94,12 @@ TEST(OutOfMemoryDeathTest, TheFatalBoxIsShownAndTheProgramEndsWithMinusOne) {
     for (const Case& c : cases) {
         EXPECT_EXIT(run_until_the_box(c.trigger), ::testing::ExitedWithCode(255), c.said) << c.name;
     }
+}
+
+TEST(OutOfMemoryDeathTest, ALogOutWhileTheBoxIsUpEndsTheProgramWithMinusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_until_the_box([] { g_kept = new char[kTooMuchMemory]; }, true), ::testing::ExitedWithCode(255),
+                "box 错误");
 }
 
 }  // namespace
