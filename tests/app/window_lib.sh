@@ -13,15 +13,23 @@ make_temporary_home() {
 
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
 
-# Waits for the main window; sets wid and the window's X, Y, WIDTH and HEIGHT.
-wait_for_main_window() {
-  wid=
+# wait_for_window PID: prints the id of the player's main window once it is shown;
+# fails (and kills the player) when it does not come within 15 s.
+wait_for_window() {
+  local id=
   for _ in $(seq 150); do
-    wid=$(xdotool search --name "^沐风音乐播放器\$" 2>/dev/null | head -n 1) || true
-    [ -n "$wid" ] && break
+    id=$(xdotool search --name "^沐风音乐播放器\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
-  [ -n "$wid" ] || fail "no window titled 沐风音乐播放器"
+  echo "FAIL: no window titled 沐风音乐播放器" >&2
+  kill -9 "$1"
+  return 1
+}
+
+# Waits for the main window; sets wid and the window's X, Y, WIDTH and HEIGHT.
+wait_for_main_window() {
+  wid=$(wait_for_window "$pid") || exit 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 
