@@ -42,7 +42,9 @@ int length_of(ByteSource& file) {
 
 int media_file_length_ms(const Text& path) {
     const std::string name = utf8_from_text(path);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO or a device named like a song must not hold the caller (the
+    // loader, or the window thread for a drop); only regular files are read.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return 0;
     struct stat st {};
     int ms = 0;
