@@ -84,7 +84,7 @@ bool has_line_break(const Text& t) {
 // reads as empty.
 bool read_existing(const std::string& path, std::string& data, mode_t& mode, bool& exists) {
     exists = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);  // a FIFO must not block
     if (fd < 0) return errno == ENOENT;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
