@@ -4,12 +4,17 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/application.h"
 #include "backend/qt/qt_platform.h"
+#include "runtime/fatal.h"
 
 namespace mf::app {
 
 int player_main(int argc, char** argv, const std::function<void(QApplication&, Platform&)>& before_start) {
-    QApplication app(argc, argv);
+    // Enough for the fatal box once memory has run out.
+    keep_memory_reserve(std::size_t{4} << 20);
+    catch_close_signals();
+    PlayerApplication app(argc, argv);
     // One named font for the same look everywhere; without it Chinese may draw as
     // boxes or with Japanese glyph shapes.
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));

@@ -12,7 +12,11 @@ namespace mf {
 namespace media {
 
 Kind kind_of(ByteSpan head) {
-    if (matches(head, 0, "RIFF", 4) && matches(head, 8, "WAVE", 4)) return Kind::wav;
+    // RF64 is WAV with 64-bit sizes. BW64, its broadcast twin, is no kind of ours: the
+    // device's decoders do not open it, so it measures 0 like any file they cannot play.
+    if ((matches(head, 0, "RIFF", 4) || matches(head, 0, "RF64", 4)) && matches(head, 8, "WAVE", 4))
+        return Kind::wav;
+    if (matches(head, 0, "BW64", 4)) return Kind::unknown;
     if (matches(head, 0, "MThd", 4)) return Kind::smf;
     if (matches(head, 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8)) return Kind::asf;
     return Kind::mp3;  // MP3 has no signature of its own: its reader looks for frames
@@ -37,8 +41,10 @@ int length_of(ByteSource& file) {
 }  // namespace media
 
 int media_file_length_ms(const Text& path) {
-    const std::string name = utf8_from_text(path);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string name = os_path_from_text(path);
+    // Non-blocking: a FIFO or a device named like a song must not hold the caller (the
+    // loader, or the window thread for a drop); only regular files are read.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return 0;
     struct stat st {};
     int ms = 0;

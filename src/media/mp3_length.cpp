@@ -18,34 +18,72 @@ constexpr std::size_t kFrameAndNext = kLargestFrame + 4;
 constexpr int kBitrateProbes = 16;
 constexpr long long kDecoderDelay = 529;  // samples every layer III decoder adds in front
 
+std::size_t syncsafe28(ByteSpan s, std::size_t at) {
+    return (std::size_t{u8(s, at) & 0x7Fu} << 21) | (std::size_t{u8(s, at + 1) & 0x7Fu} << 14) |
+           (std::size_t{u8(s, at + 2) & 0x7Fu} << 7) | (u8(s, at + 3) & 0x7Fu);
+}
+
 // Where the audio starts: after every ID3v2 tag at the front.
 std::size_t after_id3v2(ByteSource& src) {
     std::size_t at = 0;
     for (;;) {
         const ByteSpan h = src.read(at, 10);
         if (h.size() < 10 || !matches(h, 0, "ID3", 3)) return at;
-        const std::size_t size = (std::size_t{h[6] & 0x7Fu} << 21) | (std::size_t{h[7] & 0x7Fu} << 14) |
-                                 (std::size_t{h[8] & 0x7Fu} << 7) | (h[9] & 0x7Fu);
+        const std::size_t size = syncsafe28(h, 6);
         const bool footer = (h[5] & 0x10) != 0;
         at += 10 + size + (footer ? 10 : 0);
         if (at >= src.size()) return src.size();
     }
 }
 
-// Where the audio ends: before an ID3v1 tag and an APEv2 tag at the back.
-std::size_t before_end_tags(ByteSource& src, std::size_t begin) {
-    const std::size_t tail = std::min<std::size_t>(src.size() - begin, 160);
-    const std::size_t base = src.size() - tail;
-    const ByteSpan t = src.read(base, tail);
-    std::size_t end = t.size();  // within the tail
-    if (base + end - begin >= 128 && end >= 128 && matches(t, end - 128, "TAG", 3)) end -= 128;
-    if (end >= 32 && matches(t, end - 32, "APETAGEX", 8)) {
-        const std::size_t size = le32(t, end - 20);
-        const bool with_header = (le32(t, end - 12) & 0x80000000u) != 0;
-        const std::size_t total = size + (with_header ? 32 : 0);
-        if (total <= base + end - begin) return base + end - total;
+// Where the tag that ends exactly at `end` begins (no earlier than `begin`), or `end`
+// when no tag ends there. Each kind is checked by its own marks at both ends, so the
+// tail of the audio is never taken for a tag.
+std::size_t end_tag_start(ByteSource& src, std::size_t begin, std::size_t end) {
+    const std::size_t room = end - begin;
+    if (room >= 20) {  // an ID3v2 tag appended with its "3DI" footer
+        const ByteSpan f = src.read(end - 10, 10);
+        const std::size_t total = syncsafe28(f, 6) + 20;
+        const std::uint8_t version = u8(f, 3);
+        if (matches(f, 0, "3DI", 3) && total <= room) {
+            const ByteSpan h = src.read(end - total, 10);
+            if (matches(h, 0, "ID3", 3) && u8(h, 3) == version && (u8(h, 5) & 0x10)) return end - total;
+        }
     }
-    return base + end;
+    if (room >= 32) {  // APE (v1 or v2): footer, items, and a header when the flags say so
+        const ByteSpan f = src.read(end - 32, 32);
+        const std::size_t size = le32(f, 12);
+        const std::size_t total = size + ((le32(f, 20) & 0x80000000u) ? 32 : 0);
+        if (matches(f, 0, "APETAGEX", 8) && size >= 32 && total <= room) return end - total;
+    }
+    if (room >= 15 + 11) {  // Lyrics3 v2: "LYRICSBEGIN" ... six-digit size, "LYRICS200"
+        const ByteSpan f = src.read(end - 15, 15);
+        std::size_t size = 0;
+        bool digits = matches(f, 6, "LYRICS200", 9);
+        for (std::size_t i = 0; digits && i < 6; ++i) {
+            digits = f[i] >= '0' && f[i] <= '9';
+            size = size * 10 + (f[i] - '0');
+        }
+        if (digits && size >= 11 && size + 15 <= room && matches(src.read(end - size - 15, 11), 0, "LYRICSBEGIN", 11))
+            return end - size - 15;
+    }
+    if (room >= 20 && matches(src.read(end - 9, 9), 0, "LYRICSEND", 9)) {  // Lyrics3 v1: up to 5100 bytes
+        const std::size_t span = std::min<std::size_t>(room, 11 + 5100 + 9);
+        const ByteSpan t = src.read(end - span, span);
+        for (std::size_t at = t.size() == span ? span - 20 + 1 : 0; at-- > 0;)
+            if (matches(t, at, "LYRICSBEGIN", 11)) return end - span + at;
+    }
+    if (room >= 128 && matches(src.read(end - 128, 3), 0, "TAG", 3)) return end - 128;  // ID3v1
+    return end;
+}
+
+// Where the audio ends: before every tag at the back, in whatever order and number
+// they were appended.
+std::size_t before_end_tags(ByteSource& src, std::size_t begin) {
+    src.read(src.size() - std::min<std::size_t>(src.size() - begin, 512), 512);  // one read for the usual tags
+    std::size_t end = src.size();
+    for (std::size_t start; (start = end_tag_start(src, begin, end)) < end;) end = start;
+    return end;
 }
 
 // The first frame at or after `from`, within `limit` bytes, whose successor follows it
@@ -72,7 +110,8 @@ std::optional<FrameHeader> header_at(ByteSource& src, std::size_t at) { return f
 
 struct HeaderLength {
     bool found = false;     // the first frame is an information frame, not audio
-    long long samples = 0;  // 0: the header does not tell
+    bool counted = false;   // the header gives the stream's length in samples
+    long long samples = 0;
     std::size_t bytes = 0;  // stream bytes the header claims, 0 when not given
     long long lead = 0;     // samples a decoder drops at the start (LAME's delay)
 };
@@ -92,13 +131,14 @@ HeaderLength xing_or_vbri(ByteSpan s, const FrameHeader& h) {
         if (flags & 4) p += 100;
         if (flags & 8) p += 4;
         if (frames == 0) return out;
+        out.counted = true;
         out.samples = frames * h.samples;
         // LAME's extension: encoder delay and padding, 12 bits each. Decoders trim them
         // only after LAME's own name (FFmpeg's copy of the tag is played untrimmed).
         if (p + 24 <= h.size && matches(s, p, "LAME", 4)) {
             const long long delay = be24(s, p + 21) >> 12, padding = be24(s, p + 21) & 0xFFF;
             out.lead = delay + kDecoderDelay;
-            if (delay + padding < out.samples) out.samples -= delay + padding;
+            if (delay + padding <= out.samples) out.samples -= delay + padding;
         }
         return out;
     }
@@ -107,6 +147,7 @@ HeaderLength xing_or_vbri(ByteSpan s, const FrameHeader& h) {
         out.found = true;
         out.bytes = be32(s, v + 10);
         out.samples = static_cast<long long>(be32(s, v + 14)) * h.samples;
+        out.counted = out.samples > 0;
     }
     return out;
 }
@@ -164,10 +205,10 @@ int mp3_length_ms(ByteSource& src) {
     const FrameHeader h = *frame_header_at(frame, 0);
 
     const HeaderLength header = xing_or_vbri(frame.first(std::min(frame.size(), h.size)), h);
-    // A header whose byte count runs past the file's end describes what the file
-    // was before it was cut: count what is left instead.
-    const bool cut = header.bytes > end;
-    if (header.samples > 0 && !cut) return rounded_ms(header.samples, h.sample_rate);
+    // A header whose byte count (its own frame on, tags not counted) runs past the
+    // audio's end describes what the file was before it was cut: count what is left.
+    const bool cut = header.bytes > end - first;
+    if (header.counted && !cut) return rounded_ms(header.samples, h.sample_rate);
 
     const std::size_t audio = header.found ? find_frame_in(src, first + h.size, end, kSyncSearch) : first;
     if (audio >= end) return 0;

@@ -13,7 +13,7 @@ Text Player::ConfigFilePath() const { return settings_folder() + Text("/config.i
 
 void Player::LoadConfiguration() {
     const FixedTexts& t = fixed_texts();
-    if (!path_exists(settings_folder())) create_folder(settings_folder());
+    if (!path_exists(settings_folder())) create_folder_path(settings_folder());
 
     g.g_randomPlay = read_config_value(ConfigFilePath(), t.section, t.key_random, t.no) == t.yes ? 1 : 0;
     g.g_loopPlay = read_config_value(ConfigFilePath(), t.section, t.key_loop, t.no) == t.yes ? 1 : 0;

@@ -58,25 +58,27 @@ void Player::OnPlayPauseButtonClick(int /*x*/, int /*y*/) {
                 g.g_startTick = platform_.tick_count_ms();
                 u.MediaPlayer.stop();
                 u.MediaPlayer.close();
-                u.MediaPlayer.open(g.g_currentSongPath);
-                u.MediaPlayer.play(0);
-                u.ElapsedTimer.set_tick_interval(1000);
-                u.LyricTimer.set_tick_interval(100);
+                if (open_and_play(0)) {
+                    u.ElapsedTimer.set_tick_interval(1000);
+                    u.LyricTimer.set_tick_interval(100);
+                }
             }
         }
     }
     set_volume_from_slider();
 }
 
+// With no device open (nothing started, or a file that failed to open) there is
+// nothing to seek: the press does nothing and the release only sets the volume.
 void Player::OnProgressSliderPressed(int /*x*/, int /*y*/) {
-    if (g.g_playPositionMs == 0) return;
+    if (g.g_playPositionMs == 0 || !ui().MediaPlayer.is_open()) return;
     ui().PollTimer.set_tick_interval(0);
     ui().MediaPlayer.toggle_pause();
 }
 
 void Player::OnProgressSliderReleased(int /*x*/, int /*y*/) {
     MainWindowUi& u = ui();
-    if (g.g_playPositionMs != 0) {
+    if (g.g_playPositionMs != 0 && u.MediaPlayer.is_open()) {
         u.ElapsedTimer.set_tick_interval(0);
         u.LyricTimer.set_tick_interval(0);
         u.PollTimer.set_tick_interval(100);

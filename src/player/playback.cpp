@@ -5,7 +5,7 @@
 
 namespace mf {
 
-void Player::StartCurrentSong() {
+bool Player::StartCurrentSong() {
     MainWindowUi& u = ui();
     u.PlayPauseButton.set_picture(resources::PauseButtonIcon());
     g.g_elapsedSeconds = 0;
@@ -18,9 +18,23 @@ void Player::StartCurrentSong() {
     g.g_startTick = platform_.tick_count_ms();
     u.MediaPlayer.stop();
     u.MediaPlayer.close();
-    u.MediaPlayer.open(g.g_currentSongPath);
-    u.MediaPlayer.play(-1);
+    const bool opened = open_and_play(-1);
     set_volume_from_slider();
+    return opened;
+}
+
+// Opens the current song and plays it. A file that cannot be opened shows what the
+// stop button shows, not a song that plays in silence and never ends; the song stays
+// current and named, so a click on play tries it again.
+bool Player::open_and_play(int from_ms) {
+    skip_unopenable_ = false;
+    if (!ui().MediaPlayer.open(g.g_currentSongPath)) {
+        show_stopped();
+        return false;
+    }
+    unopenable_in_a_row_ = 0;
+    ui().MediaPlayer.play(from_ms);
+    return true;
 }
 
 void Player::select_row_texts(int row) {
@@ -67,6 +81,7 @@ void Player::show_stopped() {
 }
 
 void Player::OnStopButtonClick(int /*x*/, int /*y*/) {
+    skip_unopenable_ = false;
     show_stopped();
     ui().MediaPlayer.stop();
 }

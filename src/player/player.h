@@ -110,8 +110,8 @@ public:
     void ParseLyricFile();
     void OnLyricTimer();
 
-    // Starting, removing and stopping songs.
-    void StartCurrentSong();
+    // Starting, removing and stopping songs. False when the file could not be opened.
+    bool StartCurrentSong();
     void OnPlaylistRowActivated(int row, int column);
     void OnPlaylistCellClicked(int row, int column);
     void OnStopButtonClick(int x, int y);
@@ -160,6 +160,8 @@ private:
     int append_row(const Text& path, const FileFacts& facts);
     void PlayAndRebase(int play_from_ms);
     void end_of_song();
+    void start_next_in_loop_play(int row);
+    bool open_and_play(int from_ms);
     void show_stopped();
     bool is_playing() const;
     void select_row_texts(int row);
@@ -178,6 +180,10 @@ private:
     // Set once the main window is being destroyed: work the loader posted
     // before it was stopped is dropped.
     bool closing_ = false;
+    // Loop play passes over songs that cannot be opened, one per poll tick, and at
+    // most once round the list.
+    bool skip_unopenable_ = false;
+    int unopenable_in_a_row_ = 0;
 };
 
 }  // namespace mf

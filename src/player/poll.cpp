@@ -1,5 +1,6 @@
 // The playback poll: the progress slider and the end of a song.
 #include <cmath>
+#include <utility>
 
 #include "player/fixed_texts.h"
 #include "player/player.h"
@@ -9,6 +10,10 @@ namespace mf {
 
 void Player::OnPlaybackPollTimer() {
     MainWindowUi& u = ui();
+    // The song loop play went on with could not be opened: the next row in order.
+    if (std::exchange(skip_unopenable_, false) && g.g_loopPlay == 1 && u.PlaylistView.row_count() > 0) {
+        start_next_in_loop_play(g.g_currentRow + 1 > u.PlaylistView.row_count() ? 1 : g.g_currentRow + 1);
+    }
     g.g_playPositionMs = u.MediaPlayer.position_ms();
     const int length = u.MediaPlayer.length_ms();
     const double played = static_cast<double>(g.g_playPositionMs) / length;
@@ -38,14 +43,23 @@ void Player::end_of_song() {
     g.g_currentRow = row;
 
     if (g.g_loopPlay == 1) {
-        if (g.g_randomPlay != 1) g.g_currentLengthText = u.PlaylistView.cell_text(row, 6);
-        g.g_currentSongPath = u.PlaylistView.cell_text(row, 2);
-        StartCurrentSong();
+        start_next_in_loop_play(row);
     } else {
         g.g_currentSongPath = u.PlaylistView.cell_text(row, 2);
         u.NowPlayingLabel.set_caption(fixed_texts().now_playing + g.g_currentSongPath);
         u.MediaPlayer.stop();
     }
+}
+
+void Player::start_next_in_loop_play(int row) {
+    ListControl& list = ui().PlaylistView;
+    g.g_currentRow = row;
+    g.g_currentLengthText = list.cell_text(row, 6);
+    g.g_currentSongPath = list.cell_text(row, 2);
+    if (StartCurrentSong()) return;
+    // The next tick tries the following row, until every row has failed once.
+    skip_unopenable_ = ++unopenable_in_a_row_ < list.row_count();
+    if (!skip_unopenable_) unopenable_in_a_row_ = 0;
 }
 
 }  // namespace mf

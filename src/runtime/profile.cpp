@@ -1,6 +1,8 @@
 #include "runtime/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +84,7 @@ bool has_line_break(const Text& t) {
 // reads as empty.
 bool read_existing(const std::string& path, std::string& data, mode_t& mode, bool& exists) {
     exists = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);  // a FIFO must not block
     if (fd < 0) return errno == ENOENT;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -116,34 +118,103 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+constexpr std::string_view kTempMark = ".tmp";
+
+// "<pid>-<n>" as a temporary's name ends; false for any other ending.
+bool temporary_owner(std::string_view rest, pid_t& pid) {
+    auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return false;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (i != dash && (rest[i] < '0' || rest[i] > '9')) return false;
+    if (dash > 9) return false;
+    pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+    return pid > 0;
+}
+
+// Temporaries of `file` left by writers of ours that were killed before their
+// rename: removed when their process is gone. Another process's temporary may be in
+// the middle of its write and stays.
+void remove_stale_temporaries(const std::string& folder, std::string_view file) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name.size() <= file.size() + kTempMark.size() || name.substr(0, file.size()) != file ||
+            name.substr(file.size(), kTempMark.size()) != kTempMark)
+            continue;
+        pid_t pid = 0;
+        if (!temporary_owner(name.substr(file.size() + kTempMark.size()), pid) || pid == self) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+std::string temporary_name(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
 // A new file beside `path`, created exclusively; the process's umask applies to
 // `mode`. -1 when none can be made.
 int create_temporary(const std::string& path, mode_t mode, std::string& temp) {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temp = temporary_name(path);
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
+bool fill(int fd, const std::string& contents, bool exists, mode_t mode) {
+    // An existing file keeps its permissions.
+    return (!exists || ::fchmod(fd, mode) == 0) && write_all(fd, contents) && ::fsync(fd) == 0;
+}
+
+// Writes the contents into a file without a name in `folder` and then names it, so
+// a kill during the write leaves nothing behind. False (and nothing named) when the
+// file system cannot do it.
+bool write_unnamed(const std::string& folder, const std::string& path, const std::string& contents, bool exists,
+                   mode_t mode, std::string& temp) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0) return false;
+    bool named = false;
+    if (fill(fd, contents, exists, mode)) {
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            temp = temporary_name(path);
+            // Naming a file by its descriptor needs a capability; its /proc link does not.
+            named = ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0 ||
+                    ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!named && errno != EEXIST) break;
+        }
+    }
+    const bool ok = ::close(fd) == 0 && named;
+    if (!ok && named) ::unlink(temp.c_str());
+    return ok;
+}
+
 // Writes the new contents beside the file and renames them over it, so the file is
 // either the old one or the new one, never half of either.
 bool replace_file(const std::string& path, const std::string& contents, bool exists, mode_t mode) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash + 1);
+    remove_stale_temporaries(folder, std::string_view(path).substr(slash + 1));
     std::string temp;
-    int fd = create_temporary(path, exists ? 0600 : 0666, temp);
-    if (fd < 0) return false;
-    // An existing file keeps its permissions.
-    bool ok = (!exists || ::fchmod(fd, mode) == 0) && write_all(fd, contents) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    bool ok = write_unnamed(folder, path, contents, exists, mode, temp);
+    if (!ok) {
+        int fd = create_temporary(path, exists ? 0600 : 0666, temp);
+        if (fd < 0) return false;
+        ok = fill(fd, contents, exists, mode);
+        ok = ::close(fd) == 0 && ok;
+    }
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
-        ::unlink(temp.c_str());
+        if (!temp.empty()) ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable.
-    std::string folder = path.substr(0, path.rfind('/') + 1);
     if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -199,7 +270,7 @@ bool write_config_value(const Text& path, const Text& section, const Text& key, 
     if (key.view().find('=') != std::string_view::npos) return false;
     if (section.view().find(']') != std::string_view::npos) return false;
 
-    std::string file_path = write_target(utf8_from_text(path));
+    std::string file_path = write_target(os_path_from_text(path));
     std::string old;
     mode_t mode = 0644;
     bool exists = false;

@@ -1,7 +1,9 @@
 // INI profile values with the Windows profile semantics: section and key names
 // compared without regard to ASCII case, values trimmed, one key per call. The file
 // is code page 936 text with CR LF line ends; a write replaces the file through a
-// temporary file renamed over it, so a failed write never leaves half a file.
+// temporary file renamed over it, so a failed write never leaves half a file. The
+// temporary has no name until it is complete, and temporaries that killed writers
+// left behind are removed at the next write.
 #pragma once
 
 #include "text/text.h"

@@ -49,7 +49,7 @@ std::string config_home_utf8() {
 // The value of XDG_MUSIC_DIR in user-dirs.dirs: a double-quoted "$HOME/..." or
 // absolute path; empty when the file or the line is missing or malformed.
 std::string music_dir_from_user_dirs() {
-    Bytes file = read_entire_file(text_from_utf8(config_home_utf8() + "/user-dirs.dirs"));
+    Bytes file = read_entire_file(text_from_os_path(config_home_utf8() + "/user-dirs.dirs"));
     std::string_view rest = file.view();
     std::string result;
     while (!rest.empty()) {
@@ -87,27 +87,33 @@ Text get_env_text(const Text& name) {
 }
 
 Text music_folder() {
-    std::string dir = music_dir_from_user_dirs();
+    // An exported variable is what its user means; a relative value is invalid.
+    std::string dir = env_utf8("XDG_MUSIC_DIR");
+    if (dir.empty() || dir[0] != '/') dir = music_dir_from_user_dirs();
     if (dir.empty()) dir = home_utf8() + "/Music";
     if (dir.back() != '/') dir += '/';
-    return text_from_utf8(dir);
+    return text_from_os_path(dir);
 }
 
 Text config_home() {
-    return text_from_utf8(config_home_utf8());
+    return text_from_os_path(config_home_utf8());
 }
 
 // ---- files ----
 
 bool path_exists(const Text& path) {
     struct stat st {};
-    return !path.empty() && ::stat(utf8_from_text(path).c_str(), &st) == 0;
+    return !path.empty() && ::stat(os_path_from_text(path).c_str(), &st) == 0;
 }
 
 Bytes read_entire_file(const Text& path) {
+    return read_file_start(path, SIZE_MAX);
+}
+
+Bytes read_file_start(const Text& path, std::size_t max_bytes) {
     // Non-blocking open, then regular files only: a pipe or a device named as a
     // picture must neither hang the program nor fill its memory.
-    int fd = ::open(utf8_from_text(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(os_path_from_text(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     Bytes out;
     struct stat st {};
@@ -116,10 +122,10 @@ Bytes read_entire_file(const Text& path) {
         return {};
     }
     auto& data = out.vector();
-    if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(std::min(static_cast<std::size_t>(st.st_size), max_bytes));
     std::uint8_t buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (data.size() < max_bytes) {
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - data.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
@@ -132,17 +138,30 @@ Bytes read_entire_file(const Text& path) {
     return out;
 }
 
-bool create_folder(const Text& path) {
-    return !path.empty() && ::mkdir(utf8_from_text(path).c_str(), 0777) == 0;
+bool create_folder_path(const Text& path) {
+    if (path.empty()) return false;
+    const std::string full = os_path_from_text(path);
+    // Each level from the top; one that exists already is fine.
+    for (std::size_t slash = full.find('/', 1); ; slash = full.find('/', slash + 1)) {
+        const std::string level = full.substr(0, slash);
+        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    return ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // ---- the file search ----
 
 namespace {
 
-// One character of code page 936 text: a lead byte takes the byte after it.
+// One character of code page 936 text: a lead byte takes the byte after it when that
+// can follow a lead byte (a digit of a four-byte code, or 0x40 and up), so the dot of
+// a name kept as bytes that are no GBK ("caf\xE9.mp3") still starts its extension.
 std::size_t char_length(std::string_view s, std::size_t i) {
-    return is_lead_byte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    if (!is_lead_byte(static_cast<unsigned char>(s[i])) || i + 1 >= s.size()) return 1;
+    const auto next = static_cast<unsigned char>(s[i + 1]);
+    return next >= 0x40 || (next >= '0' && next <= '9') ? 2 : 1;
 }
 
 char fold(char c) {
@@ -219,10 +238,14 @@ bool FileSearch::is_open() const {
 Text FileSearch::next_matching_file(const Text& pattern) {
     if (!pattern.empty()) {
         close();
-        std::string full = utf8_from_text(pattern);
-        auto slash = full.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
-        Text name_pattern = slash == std::string::npos ? pattern : text_from_utf8(full.substr(slash + 1));
+        // By bytes: "/" is never the second byte of a character, and a folder kept as
+        // bytes that are no GBK ("caf\xE9/") must not hide its slash.
+        const std::string_view p = pattern.view();
+        const std::size_t slash = p.rfind('/');
+        const std::string folder = slash == std::string_view::npos ? "."
+                                   : slash == 0                    ? "/"
+                                                                   : os_path_from_text(Text(p.substr(0, slash)));
+        const Text name_pattern = slash == std::string_view::npos ? pattern : Text(p.substr(slash + 1));
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) return {};
         std::vector<std::string> found;
@@ -237,12 +260,12 @@ Text FileSearch::next_matching_file(const Text& pattern) {
             if (told ? e->d_type == DT_DIR : ::fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
                 continue;
             if (name == "." || name == "..") continue;
-            if (glob_match(name_pattern.view(), text_from_utf8(name).view())) found.push_back(std::move(name));
+            if (glob_match(name_pattern.view(), text_from_os_path(name).view())) found.push_back(std::move(name));
         }
         ::closedir(dir);
         std::sort(found.begin(), found.end(), ntfs_less);
         state_ = std::make_unique<State>();
-        for (auto& n : found) state_->names.push_back(text_from_utf8(n));
+        for (auto& n : found) state_->names.push_back(text_from_os_path(n));
     }
     if (!state_ || state_->next >= state_->names.size()) {
         close();

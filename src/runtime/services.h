@@ -14,20 +14,26 @@ namespace mf {
 // ---- environment and folders ----
 // The variable's value; empty when not set.
 Text get_env_text(const Text& name);
-// The user's music folder, with a trailing "/": XDG_MUSIC_DIR from
-// ~/.config/user-dirs.dirs, else $HOME/Music/.
+// The user's music folder, with a trailing "/": XDG_MUSIC_DIR from the environment
+// when set to an absolute path, else from user-dirs.dirs in the configuration folder,
+// else $HOME/Music/.
 Text music_folder();
 // The per-user configuration folder, no trailing "/": $XDG_CONFIG_HOME, else $HOME/.config.
 Text config_home();
 
 // ---- files ----
+// Paths are converted with os_path_from_text (text/encoding.h), so a name that is not
+// UTF-8 leads back to its file.
 // True when a file or folder of that name exists.
 bool path_exists(const Text& path);
 // All bytes of the file; empty when it cannot be opened or read, or is no regular
 // file (a folder, a pipe, a device).
 Bytes read_entire_file(const Text& path);
-// Creates one folder level; false when it cannot.
-bool create_folder(const Text& path);
+// The same for at most the first `max_bytes` bytes of the file.
+Bytes read_file_start(const Text& path, std::size_t max_bytes);
+// Creates the folder and every missing folder above it (as mkdir -p); true when it is
+// a folder afterwards.
+bool create_folder_path(const Text& path);
 
 // ---- the file search ----
 // Matches the files (not folders) of one folder against a pattern such as

@@ -57,7 +57,7 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
 DataFile open_data_file(const Text& path) {
     DataFile file;
     if (path.empty()) return file;
-    std::string name = utf8_from_text(path);
+    std::string name = os_path_from_text(path);
     // Non-blocking so that a FIFO cannot hold the caller; only regular files count.
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return file;

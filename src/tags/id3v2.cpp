@@ -56,29 +56,6 @@ std::int32_t read_synchsafe_from_bytes(const Bytes& little_endian) {
     return value;
 }
 
-// UTF-16 code units to text; U+0000 and U+FEFF are dropped, an odd last byte too.
-Text text_from_utf16(const Bytes& bytes, bool big_endian) {
-    std::u32string code_points;
-    code_points.reserve(static_cast<std::size_t>(bytes.length() / 2));
-    auto unit = [&](int k) -> char32_t {  // the k-th code unit, 0-based
-        std::uint8_t first = bytes.data()[2 * k], second = bytes.data()[2 * k + 1];
-        return big_endian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
-    };
-    int units = bytes.length() / 2;
-    for (int k = 0; k < units; ++k) {
-        char32_t c = unit(k);
-        if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units) {
-            char32_t low = unit(k + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++k;
-            }
-        }
-        if (c != 0 && c != 0xFEFF) code_points += c;
-    }
-    return text_from_code_points(code_points);
-}
-
 }  // namespace
 
 bool TagReader::HasId3v2(DataFile& file) {
@@ -178,8 +155,8 @@ Text TagReader::ReadFrameText(const Text& frameId) {
     // 5, 6. Single-byte text is taken as code page 936 with its zero bytes deleted;
     //       Unicode text is decoded and converted, without U+0000 and U+FEFF.
     switch (decoding) {
-    case Decoding::Utf16LittleEndian: return text_from_utf16(content, false);
-    case Decoding::Utf16BigEndian: return text_from_utf16(content, true);
+    case Decoding::Utf16LittleEndian: return text_from_utf16(content.view(), false);
+    case Decoding::Utf16BigEndian: return text_from_utf16(content.view(), true);
     case Decoding::Utf8: {
         Bytes utf8 = substitute_bytes(substitute_bytes(content, ZeroByte), Utf8Bom);
         return text_from_utf8(utf8.view());

@@ -1,10 +1,13 @@
 #include "text/encoding.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 namespace mf {
 namespace {
@@ -25,8 +28,8 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     // Converts `in`; an invalid or incomplete input unit becomes '?' and is skipped
-    // by `skip` bytes.
-    std::string convert(std::string_view in, std::size_t skip) {
+    // by `skip` bytes, or, when `strict`, makes the result `failed` (and empty).
+    std::string convert(std::string_view in, std::size_t skip, bool strict = false, bool* failed = nullptr) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         std::string out;
         out.resize(in.size() * 2 + 16);
@@ -41,6 +44,9 @@ public:
             if (r != static_cast<std::size_t>(-1)) break;
             if (errno == E2BIG) {
                 out.resize(out.size() * 2);
+            } else if (strict) {
+                *failed = true;
+                return {};
             } else {  // EILSEQ or EINVAL: mark and step over the bad unit
                 if (out.size() - used < 1) out.resize(out.size() * 2);
                 out[used++] = '?';
@@ -87,6 +93,108 @@ Text text_from_code_points(std::u32string_view code_points) {
     if (all_ascii) return Text(std::move(ascii));
     thread_local Converter to_gb("GB18030", "UTF-32LE");
     return Text(to_gb.convert(utf32, 4));
+}
+
+Text text_from_utf16(std::string_view bytes, bool big_endian) {
+    std::u32string code_points;
+    code_points.reserve(bytes.size() / 2);
+    auto unit = [&](std::size_t k) -> char32_t {  // the k-th code unit, 0-based
+        auto first = static_cast<std::uint8_t>(bytes[2 * k]), second = static_cast<std::uint8_t>(bytes[2 * k + 1]);
+        return big_endian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+    };
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t k = 0; k < units; ++k) {
+        char32_t c = unit(k);
+        if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units) {
+            char32_t low = unit(k + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++k;
+            }
+        }
+        if (c != 0 && c != 0xFEFF) code_points += c;
+    }
+    return text_from_code_points(code_points);
+}
+
+bool is_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        std::size_t n = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            n = 1, c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2, c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3, c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i <= n) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto t = static_cast<unsigned char>(bytes[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = c << 6 | (t & 0x3F);
+        }
+        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+Text text_from_os_path(std::string_view path) {
+    path = path.substr(0, path.find('\0'));
+    return is_utf8(path) ? text_from_utf8(path) : Text(path);
+}
+
+std::string os_path_from_text(const Text& path) {
+    if (is_ascii(path.view())) return path.bytes();
+    thread_local Converter to_utf8("UTF-8", "GB18030");
+    auto exists = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0;
+    };
+    // Each part in both spellings; the bytes alone when they are no GB18030 text.
+    struct Part {
+        std::string utf8, bytes;
+        bool either = false;
+    };
+    std::vector<Part> parts;
+    std::string all_utf8;
+    std::string_view rest = path.view();
+    for (;;) {
+        const std::size_t slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        Part p{std::string(part), std::string(part)};
+        if (!is_ascii(part)) {
+            bool failed = false;
+            std::string utf8 = to_utf8.convert(part, 1, true, &failed);
+            if (!failed) p = {std::move(utf8), std::string(part), true};
+        }
+        all_utf8 += p.utf8;
+        parts.push_back(std::move(p));
+        if (slash == std::string_view::npos) break;
+        all_utf8 += '/';
+        rest.remove_prefix(slash + 1);
+    }
+    if (exists(all_utf8)) return all_utf8;
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) out += '/';
+        const Part& p = parts[k];
+        if (p.either && !exists(out + p.utf8) && exists(out + p.bytes)) {
+            out += p.bytes;
+        } else {
+            out += p.utf8;
+        }
+    }
+    return out;
 }
 
 }  // namespace mf

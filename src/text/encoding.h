@@ -16,5 +16,19 @@ Text text_from_utf8(std::string_view utf8);
 std::string utf8_from_text(const Text& text);
 // Unicode code points to Text; U+0000 ends the text, surrogates become '?'.
 Text text_from_code_points(std::u32string_view code_points);
+// UTF-16 code units to Text; U+0000 and U+FEFF are dropped, an odd last byte too.
+Text text_from_utf16(std::string_view bytes, bool big_endian);
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool is_utf8(std::string_view bytes);
+
+// File names and paths at the file system boundary. Linux names are bytes: a name
+// in UTF-8 becomes its characters; any other name (GBK from a Windows archive, say)
+// keeps its bytes, so it shows as code page 936 text when it is GBK.
+Text text_from_os_path(std::string_view path);
+// The reverse, folder by folder: a part that came from a name kept as bytes is written
+// back as those bytes. Where both spellings could be meant, the one that exists on
+// disk wins (UTF-8 first), so every name that text_from_os_path gave leads back to
+// its file; a part that exists in neither spelling is written in UTF-8.
+std::string os_path_from_text(const Text& path);
 
 }  // namespace mf

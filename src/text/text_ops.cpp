@@ -177,26 +177,21 @@ std::vector<Text> split_by_delimiter(const Text& text, const Text& delimiter) {
 
 Text trim_spaces(const Text& text) {
     std::string_view s = text.view();
-    // Character boundaries, walked from the first byte.
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.size(); i += char_width(s, i)) starts.push_back(i);
-    auto is_space = [&](std::size_t k) {
-        std::size_t i = starts[k];
-        std::size_t end = k + 1 < starts.size() ? starts[k + 1] : s.size();
-        std::string_view c = s.substr(i, end - i);
-        return c == " " || c == "\xA1\xA1";
+    auto is_space = [&](std::size_t i, std::size_t w) {
+        return (w == 1 && s[i] == ' ') || (w == 2 && s[i] == '\xA1' && s[i + 1] == '\xA1');
     };
-    std::size_t first = 0, last = starts.size();  // characters [first, last)
-    while (first < last && is_space(first)) ++first;
-    if (first < last && is_lead_byte(static_cast<unsigned char>(s[starts[last - 1]])) &&
-        starts[last - 1] + 1 == s.size()) {
-        --last;  // a character cut in half: drop it, keep the spaces before it
-    } else {
-        while (last > first && is_space(last - 1)) --last;
+    // One walk from the first byte: character boundaries are only known that way.
+    std::size_t first = 0;
+    while (first < s.size() && is_space(first, char_width(s, first))) first += char_width(s, first);
+    std::size_t end = first;  // after the last character that is no space
+    std::size_t last = first;  // start of the last character
+    for (std::size_t i = first; i < s.size(); i += char_width(s, i)) {
+        last = i;
+        if (!is_space(i, char_width(s, i))) end = i + char_width(s, i);
     }
-    if (first >= last) return {};
-    std::size_t end = last < starts.size() ? starts[last] : s.size();
-    return Text(s.substr(starts[first], end - starts[first]));
+    // A character cut in half at the very end goes, and the spaces before it stay.
+    if (last < s.size() && last + 1 == s.size() && is_lead_byte(static_cast<unsigned char>(s[last]))) end = last;
+    return Text(s.substr(first, end - first));
 }
 
 Text lowercase_ascii(const Text& text) {

@@ -5,31 +5,18 @@
 # Usage: player_window.sh PATH_TO_MF_PLAYER
 set -euo pipefail
 player=$1
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run
-mkdir -p "$HOME/Music" "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+lib=$(dirname "$0")/window_lib.sh
+source "$lib"
+make_temporary_home
 export MF_PLAYER_AUDIO_SINK="fakesink sync=false"
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   "$1" & pid=$!
-  wid=
-  for _ in $(seq 150); do
-    wid=$(xdotool search --name "^沐风音乐播放器\$" 2>/dev/null | head -n 1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  if [ -z "$wid" ]; then echo "FAIL: no window titled 沐风音乐播放器"; kill $pid; exit 1; fi
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  # The close button lies at the right end of the caption bar.
-  xdotool mousemove $((X + WIDTH - 18)) $((Y + 16)) click 1
-  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $pid 2>/dev/null; then echo "FAIL: still running after the close click"; kill $pid; exit 1; fi
-  set +e; wait $pid; code=$?; set -e
-  [ $code -eq 0 ] || { echo "FAIL: exit code $code"; exit 1; }
+  source "$2"
+  wait_for_main_window
+  close_and_expect_exit_0
   echo "window shown and closed, exit code 0"
-' _ "$player"
+' _ "$player" "$lib"
 
 [ -d "$XDG_CONFIG_HOME/mf_player" ] || { echo "FAIL: no configuration folder"; exit 1; }
 if [ -n "$(ls -A "$XDG_CONFIG_HOME/mf_player")" ]; then echo "FAIL: files were written"; exit 1; fi

@@ -40,9 +40,50 @@ const std::map<std::string, std::string>& recipes() {
         {"noise.wma", "ffmpeg -v error -y -i \"$(fixture noise.wav)\" -c:a wmav2 -b:a 128k -f asf \"$OUT\""},
         {"tone.ogg", "sox -n -r 44100 -c 2 \"$OUT\".ogg synth 2 sine 440 vol 0.5 && mv \"$OUT\".ogg \"$OUT\""},
         {"cut.mp3", "f=\"$(fixture noise_vbr.mp3)\"; head -c $(( $(stat -c %s \"$f\") * 2 / 5 )) \"$f\" > \"$OUT\""},
+        // Tags at the end of MP3 files without a header frame, where every byte left
+        // at the end would count as sound.
+        {"tag_end.mp3",
+         "b=\"$(fixture noise_cbr_bare.mp3)\"; cp \"$b\" \"$OUT\".in; head -c 255000 \"$(fixture noise.wav)\" > \"$OUT\".jpg; "
+         "eyeD3 --quiet --to-v2.4 -t Title -a Artist --add-image \"$OUT.jpg:FRONT_COVER\" \"$OUT\".in; "
+         "tag_to_end \"$OUT\".in \"$OUT\"; rm -f \"$OUT\".in \"$OUT\".jpg"},
+        {"tag_end_vbr.mp3",
+         "b=\"$(fixture noise_cbr_bare.mp3)\"; t=\"$(fixture tag_end.mp3)\"; "
+         "{ cat \"$(fixture noise_vbr_bare.mp3)\"; tail -c $(( $(stat -c %s \"$t\") - $(stat -c %s \"$b\") )) \"$t\"; } > \"$OUT\""},
+        {"lyrics3.mp3",
+         "b=\"$(fixture noise_cbr_bare.mp3)\"; "
+         "lyr=$(for i in $(seq 1 150); do printf '[00:%02d.00]la la la la la\\r\\n' $((i % 60)); done); "
+         "body=\"LYRICSBEGININD0000210LYR$(printf %05d ${#lyr})$lyr\"; "
+         "{ cat \"$b\"; printf %s \"$body\"; printf '%06dLYRICS200' ${#body}; } > \"$OUT\""},
+        {"lyrics3_id3v1.mp3", "cp \"$(fixture lyrics3.mp3)\" \"$OUT\"; id3v2 -1 -t Title -a Artist \"$OUT\""},
+        // ReplayGain's APEv2 tag (before ID3v1), then an appended ID3v2; and the same
+        // tags the other way round.
+        {"ape_id3v1_id3v2.mp3",
+         "b=\"$(fixture noise_cbr_bare.mp3)\"; t=\"$(fixture tag_end.mp3)\"; cp \"$b\" \"$OUT\".in; "
+         "id3v2 -1 -t Title \"$OUT\".in; mp3gain -q \"$OUT\".in; "
+         "{ cat \"$OUT\".in; tail -c $(( $(stat -c %s \"$t\") - $(stat -c %s \"$b\") )) \"$t\"; } > \"$OUT\"; rm \"$OUT\".in"},
+        {"id3v2_id3v1_ape.mp3",
+         "b=\"$(fixture noise_cbr_bare.mp3)\"; t=\"$(fixture tag_end.mp3)\"; f=\"$(fixture ape_id3v1_id3v2.mp3)\"; "
+         "n=$(stat -c %s \"$b\"); v2=$(( $(stat -c %s \"$t\") - n )); ape=$(( $(stat -c %s \"$f\") - n - v2 - 128 )); "
+         "{ cat \"$b\"; tail -c $v2 \"$f\"; tail -c $(( v2 + 128 )) \"$f\" | head -c 128; "
+         "tail -c $(( v2 + 128 + ape )) \"$f\" | head -c $ape; } > \"$OUT\""},
+        {"cut10.wma", "f=\"$(fixture noise.wma)\"; head -c $(( $(stat -c %s \"$f\") / 10 )) \"$f\" > \"$OUT\""},
+        {"cut50.wma", "f=\"$(fixture noise.wma)\"; head -c $(( $(stat -c %s \"$f\") / 2 )) \"$f\" > \"$OUT\""},
+        {"flac.wma", "ffmpeg -v error -y -i \"$(fixture tone440.wav)\" -c:a flac -f asf \"$OUT\""},
+        {"rf64.wav", "ffmpeg -v error -y -i \"$(fixture noise.wav)\" -rf64 always -f wav \"$OUT\""},
     };
     return r;
 }
+
+// Moves the ID3v2 tag at the front of $1 to the end, as an appended tag with a
+// footer, into $2.
+constexpr const char* kTagToEnd = R"sh(tag_to_end() {
+  local f="$1" out="$2" s flags total
+  s=($(od -An -tu1 -j6 -N4 "$f")); flags=$(( $(od -An -tu1 -j5 -N1 "$f") | 16 ))
+  total=$(( (s[0] << 21 | s[1] << 14 | s[2] << 7 | s[3]) + 10 ))
+  { tail -c +$((total + 1)) "$f"; head -c 5 "$f"; printf "\\$(printf %03o $flags)"; head -c $total "$f" | tail -c +7
+    printf 3DI; head -c 5 "$f" | tail -c 2; printf "\\$(printf %03o $flags)"; head -c 10 "$f" | tail -c 4; } > "$out"
+}
+)sh";
 
 bool make(const std::string& name, const std::string& path) {
     const std::string temp = path + ".part" + std::to_string(::getpid());
@@ -57,8 +98,8 @@ bool make(const std::string& name, const std::string& path) {
         for (const auto& [other, _] : recipes())
             if (it->second.find("fixture " + other) != std::string::npos && fixture(other).empty()) return false;
         const std::string script = temp + ".sh";
-        std::ofstream(script) << "set -e\nfixture() { echo '" << fixture_dir() << "'/\"$1\"; }\nOUT='" << temp
-                              << "'\n" << it->second << "\n";
+        std::ofstream(script) << "set -e\nfixture() { echo '" << fixture_dir() << "'/\"$1\"; }\n"
+                              << kTagToEnd << "OUT='" << temp << "'\n" << it->second << "\n";
         const int status = std::system(("bash '" + script + "' >/dev/null 2>&1").c_str());
         fs::remove(script);
         if (status != 0) {

@@ -1,4 +1,4 @@
-// Sound files made for the tests by sox, lame and ffmpeg (MIDI written byte by byte),
+// Sound files made for the tests by sox, lame, ffmpeg, eyeD3, id3v2 and mp3gain (MIDI written byte by byte),
 // once per build tree, and a reader for captured WAV output.
 #pragma once
 
@@ -24,6 +24,14 @@ namespace mf::test {
 //   tempo.mid        format 1: notes at 0, 1.0 and 1.5 s, tempo doubling at 1.0 s, 2.5 s long
 //   tone.ogg         2 s of 440 Hz in Ogg Vorbis: a kind whose length only GStreamer knows
 //   cut.mp3          noise_vbr.mp3 cut to its first 40 %
+//   tag_end.mp3      noise_cbr_bare.mp3 with an appended ID3v2.4 tag (eyeD3, a 255 KB picture)
+//   tag_end_vbr.mp3  noise_vbr_bare.mp3 with the same tag
+//   lyrics3.mp3      noise_cbr_bare.mp3 with a 4 KB Lyrics3 v2 block; lyrics3_id3v1.mp3: and ID3v1 (id3v2)
+//   ape_id3v1_id3v2.mp3  ... with APEv2 (mp3gain), ID3v1 (id3v2) and the appended ID3v2.4 of tag_end.mp3
+//   id3v2_id3v1_ape.mp3  the same three tags in the other order
+//   cut10.wma, cut50.wma  noise.wma cut to 10 % and 50 %
+//   flac.wma         FLAC in ASF: a file no decoder of the device plays
+//   rf64.wav         noise.wav as RF64 (ffmpeg -rf64 always)
 // Fails the calling test (and returns "") when a tool is missing or fails.
 std::string fixture(const std::string& name);
 

@@ -37,6 +37,31 @@ TEST_P(ParseLyricFileTest, ReadsTheLinesOfTheFile) {
     EXPECT_EQ(got, c.lines);
 }
 
+// UTF-16 with a byte-order mark, from UTF-8.
+std::string utf16(const std::string& utf8, bool big_endian) {
+    std::u16string units;
+    std::u32string code_points;
+    for (std::size_t i = 0; i < utf8.size();) {  // the test texts are well formed
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+        for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(n);
+        if (c >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+    }
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : units) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseLyricFileTest,
     ::testing::Values(
@@ -45,21 +70,71 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FullWidthSpacesTrimmed", gbk("[00:04]　x y　"), {{4, "x y"}}},
         ParseCase{"OnlyTheFirstTagCounts", "[00:12][01:30]La", {{12, "[01:30]La"}}},
         ParseCase{"LaterBracketsStayInTheText", "[00:05]a]b", {{5, "a]b"}}},
+        ParseCase{"ABracketEndingTheLineClosesNoPiece", "[00:05]a]\r\n[00:06]b]]\r\n[00:07]]", {{5, "a"}, {6, "b]"}}},
         ParseCase{"BlankAndTaglessLinesAreSkipped",
                   "[ti:Title]\r\n[00:12]\r\n[00:13]   \r\n\r\nno bracket\r\n[00:14]ok\r\n",
                   {{14, "ok"}}},
         ParseCase{"MinutesOnly", "[12]text", {{720, "text"}}},
         ParseCase{"NoTag", "]text", {{0, "text"}}},
         ParseCase{"SectionName", "[Chorus] la la", {{0, "la la"}}},
+        ParseCase{"FurtherFieldsIgnored", "[01:02:03]x\r\n[:07]y\r\n[3:]z", {{62, "x"}, {7, "y"}, {180, "z"}}},
         ParseCase{"FullWidthDigits", gbk("[０１:０５]x"), {{65, "x"}}},
         ParseCase{"FileOrderKept", "[00:10]b\r\n[00:05]a\r\n[00:05]c", {{10, "b"}, {5, "a"}, {5, "c"}}},
-        ParseCase{"BareLineFeedsMakeOneLine", "[00:01]a\n[00:02]b\n", {{1, "a\n[00:02]b\n"}}},
-        ParseCase{"Utf16EndsAtTheFirstZero", std::string("\xFF\xFE[\0" "0\0:\0" "1\0]\0a\0", 14), {}},
-        ParseCase{"Utf8TakenByteForByte", "[00:03]\xE4\xBD\xA0\xE5\xA5\xBD", {{3, "\xE4\xBD\xA0\xE5\xA5\xBD"}}},
+        // The encodings a lyric file comes in; every text ends up in code page 936.
+        ParseCase{"GbkCrLf", gbk("[00:01]你好\r\n[00:02]再见\r\n"), {{1, gbk("你好")}, {2, gbk("再见")}}},
+        ParseCase{"GbkLf", gbk("[00:01]你好\n[00:02]再见\n"), {{1, gbk("你好")}, {2, gbk("再见")}}},
+        ParseCase{"Ascii", "[00:01]a\n[00:02]b\r\n[00:03]c", {{1, "a"}, {2, "b"}, {3, "c"}}},
+        ParseCase{"Utf8", "[00:03]你好\n[00:04]再见", {{3, gbk("你好")}, {4, gbk("再见")}}},
+        ParseCase{"Utf8WithMark", "\xEF\xBB\xBF[00:03]你好\r\n[00:04]再见\r\n", {{3, gbk("你好")}, {4, gbk("再见")}}},
+        ParseCase{"Utf16LittleEndian", utf16("[00:03]你好\r\n[00:04]😀再见\r\n", false),
+                  {{3, gbk("你好")}, {4, gbk("😀再见")}}},
+        ParseCase{"Utf16BigEndian", utf16("[00:03]你好\n[00:04]再见", true), {{3, gbk("你好")}, {4, gbk("再见")}}},
+        ParseCase{"Utf16EndsAtItsFirstZero", utf16("[00:01]a\n", false) + std::string("\0\0[\0" "2\0]\0b\0", 10),
+                  {{1, "a"}}},
+        // D6 D0 CE C4 is GBK, and not UTF-8.
+        ParseCase{"NoUtf8IsGbk", "[00:01]\xD6\xD0\xCE\xC4", {{1, "\xD6\xD0\xCE\xC4"}}},
+        // A stray lead byte does not swallow the line end after it.
+        ParseCase{"StrayLeadByteBeforeALineEnd", "[00:01]a\x81\r\n[00:02]b\x81\n[00:03]c",
+                  {{1, "a"}, {2, "b"}, {3, "c"}}},
         ParseCase{"ZeroFirstByte", std::string("\0[00:01]a", 9), {}},
+        ParseCase{"TextEndsAtTheFirstZero", std::string("[00:01]a\n\0[00:02]b", 19), {{1, "a"}}},
         ParseCase{"EmptyFile", "", {}},
         ParseCase{"HugeTimeSaturates", "[35791395:00]x", {{INT_MAX, "x"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file beyond 1 MB is read up to 1 MB; the line cut there is left out.
+TEST_F(PlayerTest, ALyricFileIsReadUpToOneMegabyte) {
+    constexpr std::size_t kCap = 1 << 20;
+    struct Case {
+        const char* name;
+        std::string line;  // repeated past the cap
+        std::string expected_text;
+    } cases[] = {
+        {"gbk", "[00:01]" + gbk("歌词") + "\r\n", gbk("歌词")},
+        // The cap falls inside a character: the file is still UTF-8.
+        {"utf-8", "[00:01]一二三四五六七八九\n", gbk("一二三四五六七八九")},
+    };
+    write_file(home.music() + "/song.mp3", "");
+    player.g.g_currentSongPath = TempHome::text(home.music() + "/song.mp3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        while (file.size() <= kCap) file += c.line;
+        write_file(home.music() + "/song.lrc", file);
+        player.ParseLyricFile();
+        ASSERT_EQ(player.g.g_lyrics.size(), kCap / c.line.size());
+        EXPECT_EQ(player.g.g_lyrics.back().lyricText, Text(c.expected_text));
+    }
+    // One 2 MB line of "]": nothing is shown of it.
+    write_file(home.music() + "/song.lrc", "[00:01]" + std::string(2 * kCap, ']'));
+    player.ParseLyricFile();
+    EXPECT_TRUE(player.g.g_lyrics.empty());
+    // Just below the cap, all of it counts.
+    write_file(home.music() + "/song.lrc", "[00:01]" + std::string(kCap - 9, 'x') + "]]");
+    player.ParseLyricFile();
+    ASSERT_EQ(player.g.g_lyrics.size(), 1u);
+    EXPECT_EQ(player.g.g_lyrics[0].lyricText.length(), static_cast<int>(kCap - 9 + 1));
+}
 
 TEST_F(PlayerTest, NoLyricFileOrAFolderInItsPlaceGivesAnEmptyTable) {
     player.g.g_currentSongPath = TempHome::text(home.music() + "/song.mp3");

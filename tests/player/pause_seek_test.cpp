@@ -150,23 +150,6 @@ TEST_F(PauseSeekTest, ARemovedCurrentRowStopsTheFreshStartButNotThePause) {
     EXPECT_EQ(device().commands()[0].op, "set_volume");
 }
 
-TEST_F(PauseSeekTest, ASongThatFailsToOpenAlternatesPauseAndFreshStart) {
-    play_song(100, 0);
-    click_stop();
-    platform.media_library().remove(music("a.wav"));
-    click_play_pause();
-    EXPECT_TRUE(playing_picture());
-    platform.advance(300);
-    EXPECT_EQ(player.g.g_playPositionMs, -1);
-    click_play_pause();
-    EXPECT_FALSE(playing_picture());
-    EXPECT_EQ(player.g.g_playPositionMs, -1);
-    device().clear_commands();
-    click_play_pause();
-    EXPECT_TRUE(playing_picture());
-    EXPECT_EQ(device().commands("open").size(), 1u);
-}
-
 struct SeekCase {
     int device_length_ms, thumb, play_from;
 };
@@ -291,21 +274,30 @@ TEST_F(PauseSeekTest, TheThumbDoesNothingWhileStopped) {
     EXPECT_EQ(device().commands()[0].op, "set_volume");
 }
 
-TEST_F(PauseSeekTest, TheThumbBeforeAnySongStartsAClockWithNothingPlaying) {
+// With no device open, before any song or after a file that failed to open, the
+// thumb has nothing to seek: the release only sets the volume.
+TEST_F(PauseSeekTest, TheThumbWithNoDeviceOpenOnlySetsTheVolume) {
+    add_song("a.wav", 100);
     start();
-    platform.advance(200);
-    ASSERT_EQ(player.g.g_playPositionMs, -1);
-    ui().ProgressSlider.user_press(0, 0);
-    EXPECT_EQ(period(ui().PollTimer), 0);
-    EXPECT_TRUE(ui().MediaPlayer.paused_toggle());
-    ui().ProgressSlider.user_release(0, 0);
-    EXPECT_FALSE(ui().MediaPlayer.paused_toggle());
-    EXPECT_EQ(period(ui().PollTimer), 100);
-    EXPECT_EQ(player.g.g_elapsedSeconds, 0);
-    platform.advance(1000);
-    EXPECT_EQ(ui().TimeLabel.caption(), Text("00:01/"));
-    EXPECT_EQ(ui().LyricCurrentLabel.caption(), cp936("------未找到歌词------"));
-    EXPECT_EQ(period(ui().LyricTimer), 0);
+    for (bool failed_open : {false, true}) {
+        SCOPED_TRACE(failed_open);
+        if (failed_open) {
+            platform.media_library().remove(music("a.wav"));
+            double_click(1, 2);
+        }
+        platform.advance(200);
+        ASSERT_EQ(player.g.g_playPositionMs, -1);
+        const Text time = ui().TimeLabel.caption();
+        ui().ProgressSlider.user_press(0, 0);
+        EXPECT_EQ(period(ui().PollTimer), 100);
+        EXPECT_FALSE(ui().MediaPlayer.paused_toggle());
+        ui().ProgressSlider.user_release(0, 0);
+        EXPECT_EQ(period(ui().PollTimer), 100);
+        EXPECT_EQ(period(ui().ElapsedTimer), 0);
+        platform.advance(2000);
+        EXPECT_EQ(ui().TimeLabel.caption(), time);
+        EXPECT_FALSE(playing_picture());
+    }
 }
 
 TEST_F(PauseSeekTest, TheVolumeSliderSetsBothChannels) {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "resources/embedded_pictures.h"
 #include "song_files.h"
 
@@ -160,15 +162,46 @@ TEST_F(PlaybackTest, StopBeforeAnySongResetsAllTheSame) {
     EXPECT_TRUE(effective_commands().empty());
 }
 
-TEST_F(PlaybackTest, ASongThatDoesNotOpenStillCountsItsTime) {
-    platform.media_library().remove(music("c.wav"));
-    double_click(3, 2);
-    EXPECT_EQ(ui().PlayPauseButton.picture(), resources::PauseButtonIcon());
-    platform.advance(200000);  // longer than the song
-    EXPECT_EQ(ui().TimeLabel.caption(), Text("03:20/01:00"));
-    EXPECT_EQ(player.g.g_playPositionMs, -1);
-    click_stop();
-    EXPECT_EQ(ui().TimeLabel.caption(), Text("00:00/00:00"));
+// Whatever starts it, a song whose file cannot be opened shows what the stop button
+// shows, and stays current and named, so the play button tries it again.
+TEST_F(PlaybackTest, ASongThatCannotBeOpenedShowsTheStoppedDisplayOnEveryRoute) {
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        bool after_stop;  // c.wav was current and stopped before it went missing
+    } routes[] = {
+        {"double click", [this] { double_click(3, 2); }, false},
+        {"play cell", [this] { click_cell(3, 7); }, false},
+        {"play button", [this] { click_play_pause(); }, true},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        platform.media_library().add(music("c.wav"), 60000);
+        double_click(1, 2);
+        platform.advance(2000);
+        if (route.after_stop) {
+            double_click(3, 2);
+            click_stop();
+        }
+        platform.media_library().remove(music("c.wav"));
+        route.start();
+        for (int wait : {0, 5000}) {
+            platform.advance(wait);
+            EXPECT_EQ(ui().PlayPauseButton.picture(), resources::PlayButtonIcon());
+            EXPECT_EQ(period(ui().ElapsedTimer), 0);
+            EXPECT_EQ(period(ui().LyricTimer), 0);
+            EXPECT_EQ(ui().TimeLabel.caption(), Text("00:00/00:00"));
+            EXPECT_EQ(ui().ProgressSlider.position(), 0);
+            EXPECT_FALSE(device().is_open());
+            EXPECT_EQ(player.g.g_currentRow, 3);
+            EXPECT_EQ(player.g.g_currentSongPath, music("c.wav"));
+            EXPECT_EQ(ui().NowPlayingLabel.caption(), cp936("当前播放：") + music("c.wav"));
+        }
+        platform.media_library().add(music("c.wav"), 60000);
+        click_play_pause();
+        expect_playing(3, "c.wav", "01:00");
+        click_stop();
+    }
 }
 
 TEST(ElapsedTimeTest, ShowsMinutesAndSecondsBeforeTheLength) {

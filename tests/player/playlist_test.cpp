@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "media/media_length.h"
 
 #include "song_files.h"
 
@@ -211,6 +214,46 @@ TEST_F(LoaderMidwayTest, ClosingTheWindowStopsTheLoaderBetweenFiles) {
     EXPECT_EQ(rows_at_close, 5);
     EXPECT_EQ(ui().PlaylistView.row_count(), 5);
     EXPECT_EQ(ui().LoadingLabel.caption(), cp936("正在载入音乐：5"));
+}
+
+// Names from a Windows archive are GBK bytes, not UTF-8: such a file is listed under a
+// path that leads back to it, shown as its characters, and read, measured, played and
+// given its lyrics like any other; so is a file dropped from such a folder.
+TEST_F(SongsTest, AFileWhoseNameIsNotUtf8IsListedTaggedMeasuredAndPlayed) {
+    const std::string folder = home.home() + "/\xD2\xF4\xC0\xD6";  // 音乐 in GBK
+    home.env().set("XDG_MUSIC_DIR", folder);
+    write_file(folder + "/\xB8\xE8.wav", wav_file(7) + id3v1_block("标题", "歌手", "专辑"));  // 歌
+    write_file(folder + "/\xB8\xE8.lrc", "[00:00]一二\n");  // the lyric file in UTF-8
+    write_file(folder + "/caf\xE9.wav", wav_file(3));  // Latin-1: not GBK either
+    write_file(home.home() + "/\xB0\xA1/\xB0\xA1.wav", wav_file(4));  // 啊/啊.wav, dropped
+    // The device opens what is on disk under the path it is given.
+    platform.media_library().fallback = [](const Text& path) -> std::optional<int> {
+        if (!std::filesystem::is_regular_file(os_path_from_text(path))) return std::nullopt;
+        return media_file_length_ms(path);
+    };
+    start();
+
+    ASSERT_EQ(ui().PlaylistView.row_count(), 2);
+    EXPECT_EQ(cell(1, 2), TempHome::text(home.home() + "/音乐/") + Text("caf\xE9.wav"));
+    EXPECT_EQ(cell(1, 6), Text("00:03"));
+    EXPECT_EQ(cell(2, 2), TempHome::text(home.home() + "/音乐/歌.wav"));
+    EXPECT_EQ(cell(2, 3), cp936("标题"));
+    EXPECT_EQ(cell(2, 5), cp936("专辑"));
+    EXPECT_EQ(cell(2, 6), Text("00:07"));
+
+    double_click(2, 2);
+    EXPECT_EQ(device().state(), SimMediaDevice::State::Playing);
+    EXPECT_EQ(device().length_ms(), 7000);
+    platform.advance(100);
+    EXPECT_EQ(ui().LyricCurrentLabel.caption(), cp936("一二"));
+    double_click(1, 2);
+    EXPECT_EQ(device().state(), SimMediaDevice::State::Playing);
+
+    ui().WindowDropTarget.user_drop(TempHome::text(home.home() + "/啊/啊.wav"));
+    ASSERT_EQ(ui().PlaylistView.row_count(), 3);
+    EXPECT_EQ(cell(3, 6), Text("00:04"));
+    double_click(3, 2);
+    EXPECT_EQ(device().length_ms(), 4000);
 }
 
 TEST_F(LoaderTest, NoMusicLeavesTheListEmptyAndNoCurrentSong) {

@@ -101,6 +101,41 @@ TEST_F(EndOfSongTest, InOrderWithLoopTheNextRowPlays) {
     EXPECT_EQ(player.g.g_currentRow, 2);
 }
 
+TEST_F(EndOfSongTest, LoopPlayPassesOverASongThatCannotBeOpened) {
+    set_modes(1, 0);
+    platform.media_library().remove(music("b.wav"));
+    play_to_end(1);
+    expect_stopped_display();
+    EXPECT_EQ(player.g.g_currentRow, 2);
+    EXPECT_EQ(ui().NowPlayingLabel.caption(), cp936("当前播放：") + music("b.wav"));
+    platform.advance(100);  // the next tick goes on with the row after it
+    EXPECT_EQ(player.g.g_currentRow, 3);
+    EXPECT_EQ(device().open_path(), music("c.wav"));
+    EXPECT_EQ(device().state(), SimMediaDevice::State::Playing);
+    EXPECT_EQ(ui().PlayPauseButton.picture(), resources::PauseButtonIcon());
+}
+
+// When no row opens, loop play tries each once and then stays stopped: no spinning.
+TEST_F(EndOfSongTest, LoopPlayTriesEveryRowOnceThenStops) {
+    for (int random : {0, 1}) {
+        SCOPED_TRACE(random);
+        set_modes(1, random);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) platform.media_library().add(music(name), 5000);
+        double_click(1, 2);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) platform.media_library().remove(music(name));
+        device().clear_commands();
+        platform.advance(5000 + 1000);
+        EXPECT_EQ(device().commands("open").size(), 3u);
+        platform.advance(10000);
+        EXPECT_EQ(device().commands("open").size(), 3u);
+        EXPECT_EQ(ui().PlayPauseButton.picture(), resources::PlayButtonIcon());
+        EXPECT_EQ(ui().TimeLabel.caption(), Text("00:00/00:00"));
+        EXPECT_EQ(ui().NowPlayingLabel.caption(), cp936("当前播放：") + cell(player.g.g_currentRow, 2));
+        click_play_pause();
+        EXPECT_EQ(device().commands("open").size(), 4u) << "play tries the current song again";
+    }
+}
+
 TEST_F(EndOfSongTest, ACurrentRowBeyondTheListGoesBackToRowOne) {
     set_modes(1, 0);
     double_click(3, 2);

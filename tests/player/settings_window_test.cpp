@@ -186,5 +186,34 @@ TEST_F(SettingsWindowTest, ClosesWithTheMainWindow) {
     EXPECT_FALSE(platform.is_open(*settings));
 }
 
+// On a fresh account the folders above the settings may be missing too: they are
+// made, and what the settings window writes is there at the next start.
+TEST(SettingsOnAFreshAccount, TheWholeConfigurationPathIsCreated) {
+    const struct {
+        const char* name;
+        const char* config_home;  // relative to HOME; nullptr: XDG_CONFIG_HOME unset
+        const char* settings;     // where config.ini must land, relative to HOME
+    } cases[] = {
+        {"home without .config", nullptr, "/.config/mf_player/config.ini"},
+        {"XDG_CONFIG_HOME not made yet", "/new/设置", "/new/设置/mf_player/config.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        std::filesystem::remove_all(home.config());
+        if (c.config_home) home.env().set("XDG_CONFIG_HOME", home.home() + c.config_home);
+        {
+            SimPlayer first;
+            first.start();
+            first.player.ui().SettingsButton.user_click();
+            first.player.settings_window()->get<CheckBox>("LoopPlayCheck").user_click();
+        }
+        EXPECT_TRUE(file_exists(home.home() + c.settings));
+        SimPlayer next;
+        next.start();
+        EXPECT_EQ(next.player.g.g_loopPlay, 1);
+    }
+}
+
 }  // namespace
 }  // namespace mf::test

@@ -2,10 +2,14 @@
 // every other line and never leave half a file.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 
 #include "runtime/profile.h"
@@ -175,6 +179,39 @@ TEST_F(ProfileTest, AFailedWriteNeverLosesTheOldFile) {
     ::chmod(file.c_str(), 0644);
     EXPECT_EQ(read_file(file), before);
     EXPECT_EQ(files_in_folder(), 1);
+}
+
+TEST_F(ProfileTest, KillsDuringWritesLeaveNoTemporaryAndTheFileWhole) {
+    write_file(file, "[other]\r\nx=1\r\n");
+    std::mt19937 random(12);
+    for (int i = 0; i < 60; ++i) {
+        pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (unsigned n = 0;; ++n) write_config_value(path, kSection, kKey, n % 2 ? "odd" : "even");
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    // A temporary of a writer that is gone (as killed writers used to leave them), and
+    // one of a writer still running, in the middle of its write.
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = file + ".tmp" + std::to_string(gone) + "-7";
+    const std::string live = file + ".tmp" + std::to_string(::getppid()) + "-0";
+    write_file(stale, "[" + s + "]\r\n" + k + "=half");
+    write_file(live, "[" + s + "]\r\n");
+
+    ASSERT_TRUE(write_config_value(path, kSection, "after", "1"));
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(home.config())) names.insert(e.path().string());
+    EXPECT_EQ(names, (std::set<std::string>{file, live}));
+    const Text value = read_config_value(path, kSection, kKey, kFallback);
+    EXPECT_TRUE(value == Text("odd") || value == Text("even") || value == kFallback) << value.bytes();
+    EXPECT_EQ(read_config_value(path, "other", "x", kFallback), Text("1"));
+    EXPECT_EQ(read_config_value(path, kSection, "after", kFallback), Text("1"));
 }
 
 }  // namespace

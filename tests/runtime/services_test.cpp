@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <string>
@@ -46,6 +47,17 @@ TEST(Folders, MusicFolderFromUserDirs) {
     }
 }
 
+TEST(Folders, MusicFolderFromTheEnvironmentFirst) {
+    TempHome home;
+    write_file(home.config() + "/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/FromFile\"\n");
+    home.env().set("XDG_MUSIC_DIR", "/srv/exported");
+    EXPECT_EQ(music_folder(), t("/srv/exported/"));
+    home.env().set("XDG_MUSIC_DIR", "relative");
+    EXPECT_EQ(music_folder(), t(home.home() + "/FromFile/")) << "a relative value is invalid";
+    home.env().set("XDG_MUSIC_DIR", "");
+    EXPECT_EQ(music_folder(), t(home.home() + "/FromFile/"));
+}
+
 TEST(Folders, ConfigHomeFollowsXdgConfigHomeWhenAbsolute) {
     TempHome home;
     EXPECT_EQ(config_home(), t(home.config()));
@@ -75,9 +87,56 @@ TEST(Files, ExistReadCreate) {
     EXPECT_EQ(read_entire_file(t(home.home() + "/pipe.jpg")), Bytes()) << "a pipe with no writer: no hang";
     EXPECT_EQ(read_entire_file("/dev/zero"), Bytes()) << "a device without end";
 
-    EXPECT_TRUE(create_folder(t(home.config() + "/mf_player")));
-    EXPECT_FALSE(create_folder(t(home.config() + "/mf_player"))) << "exists already";
-    EXPECT_FALSE(create_folder(t(home.home() + "/a/b"))) << "one level only";
+    EXPECT_EQ(read_file_start(t(file), 2), Bytes::of(std::string("a\0", 2)));
+    EXPECT_EQ(read_file_start(t(file), 10), Bytes::of(std::string("a\0b", 3)));
+
+    EXPECT_TRUE(create_folder_path(t(home.config() + "/mf_player")));
+    EXPECT_TRUE(create_folder_path(t(home.config() + "/mf_player"))) << "exists already";
+    EXPECT_TRUE(create_folder_path(t(home.home() + "/a/设置/c"))) << "every missing level";
+    EXPECT_TRUE(path_exists(t(home.home() + "/a/设置/c")));
+    EXPECT_FALSE(create_folder_path(t(file + "/sub"))) << "below a file";
+    EXPECT_FALSE(create_folder_path(t(file))) << "a file is no folder";
+}
+
+// Linux names are bytes: a name that is not UTF-8 must lead back to its file.
+TEST(Files, NamesThatAreNotUtf8LeadBackToTheirFile) {
+    TempHome home;
+    // 音乐 in GBK, below a folder whose Latin-1 name ends in a byte that would lead a
+    // double-byte character.
+    const std::string gbk_folder = home.home() + "/caf\xE9/\xD2\xF4\xC0\xD6";
+    for (const char* name : {
+             "\xB8\xE8.mp3",             // 歌 in GBK
+             "caf\xE9.mp3",               // Latin-1: neither UTF-8 nor GBK
+             "\x81\x30\x81\x30.mp3",       // a four-byte GB18030 code, not UTF-8
+             "乐.mp3",                    // UTF-8
+         }) {
+        write_file(gbk_folder + "/" + name, name);
+    }
+    const Text folder = text_from_os_path(gbk_folder + "/");
+    EXPECT_EQ(folder, Text(home.home() + "/caf\xE9") + t("/音乐/")) << "GBK bytes show as GBK text";
+    FileSearch search;
+    std::vector<Text> found;
+    for (Text n = search.next_matching_file(folder + Text("*.MP3")); !n.empty(); n = search.next_matching_file({}))
+        found.push_back(n);
+    EXPECT_EQ(found, (std::vector<Text>{Text("caf\xE9.mp3"), Text("\x81\x30\x81\x30.mp3"), Text("\xB8\xE8.mp3"),
+                                        t("乐.mp3")}));
+    for (const Text& n : found) {
+        EXPECT_TRUE(path_exists(folder + n)) << n.bytes();
+        // Each file holds its own name's bytes: the file read is the file named.
+        EXPECT_EQ(text_from_os_path(read_entire_file(folder + n).view()), n);
+    }
+    write_file(home.home() + "/caf\xE9/x.mp3", "x");
+    EXPECT_EQ(search.next_matching_file(text_from_os_path(home.home() + "/caf\xE9/") + Text("*.MP3")), Text("x.mp3"));
+    EXPECT_TRUE(create_folder_path(folder + Text("\xB8\xE8")));
+    EXPECT_TRUE(test::file_exists(gbk_folder + "/歌")) << "the folder keeps its bytes, a new name is UTF-8";
+    EXPECT_FALSE(path_exists(folder + Text("\xB8\xE8\xB8.mp3")));
+}
+
+TEST(Files, WhenBothSpellingsOfANameExistUtf8Wins) {
+    TempHome home;
+    write_file(home.music() + "/歌.mp3", "utf-8");
+    write_file(home.music() + "/\xB8\xE8.mp3", "gbk");
+    EXPECT_EQ(read_entire_file(t(home.music() + "/歌.mp3")), Bytes::of("utf-8"));
 }
 
 std::vector<std::string> search_all(const std::string& pattern) {

@@ -46,6 +46,7 @@ TempHome::TempHome() {
     fs::create_directories(config());
     env_.set("HOME", home_);
     env_.unset("XDG_CONFIG_HOME");
+    env_.unset("XDG_MUSIC_DIR");
 }
 
 TempHome::~TempHome() {

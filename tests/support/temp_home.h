@@ -1,4 +1,5 @@
-// A temporary home folder for a test: HOME points at it (XDG_CONFIG_HOME unset) for
+// A temporary home folder for a test: HOME points at it (XDG_CONFIG_HOME and
+// XDG_MUSIC_DIR unset) for
 // the test's lifetime, with an empty Music folder and an empty .config folder.
 // Everything is removed and the environment restored afterwards.
 #pragma once

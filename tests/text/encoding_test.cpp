@@ -24,5 +24,40 @@ TEST(Encoding, BadInputBecomesQuestionMarks) {
     EXPECT_EQ(text_from_code_points(U"ab"), Text("ab"));
 }
 
+TEST(Encoding, WellFormedUtf8) {
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xE4\xB8\xAD\xF0\x9F\x8E\xB5", true},
+        {"\xD6\xD0\xCE\xC4", false},        // GBK
+        {"\xE4\xB8", false},                // cut at the end
+        {"\xC0\xAF", false},                // overlong "/"
+        {"\xED\xA0\x80", false},            // a surrogate
+        {"\xF4\x90\x80\x80", false},        // beyond U+10FFFF
+        {"caf\xE9", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_utf8(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST(Encoding, FileNamesInUtf8BecomeCharactersOthersKeepTheirBytes) {
+    EXPECT_EQ(text_from_os_path("/m/\xE6\xAD\x8C.mp3"), Text("/m/\xB8\xE8.mp3"));  // 歌 in UTF-8
+    EXPECT_EQ(text_from_os_path("/m/\xB8\xE8.mp3"), Text("/m/\xB8\xE8.mp3"));      // 歌 in GBK
+    EXPECT_EQ(text_from_os_path("/m/caf\xE9.mp3"), Text("/m/caf\xE9.mp3"));
+    // With nothing on disk, the way back writes UTF-8 where it can.
+    EXPECT_EQ(os_path_from_text(Text("/no/such/\xB8\xE8.mp3")), "/no/such/\xE6\xAD\x8C.mp3");
+    EXPECT_EQ(os_path_from_text(Text("/no/such/caf\xE9.mp3")), "/no/such/caf\xE9.mp3");
+}
+
+TEST(Encoding, Utf16BothByteOrdersAndSurrogatePairs) {
+    // 中 and U+1F3B5, then a lone high surrogate and an odd last byte.
+    EXPECT_EQ(text_from_utf16(std::string_view("\x2D\x4E\x3C\xD8\xB5\xDF", 6), false),
+              text_from_utf8("\xE4\xB8\xAD\xF0\x9F\x8E\xB5"));
+    EXPECT_EQ(text_from_utf16(std::string_view("\x4E\x2D\xFE\xFF\x00\x41\xD8\x00\x42", 9), true),
+              Text("\xD6\xD0" "A?"));
+}
+
 }  // namespace
 }  // namespace mf

@@ -159,7 +159,7 @@ bool GstMediaDevice::build_pipeline() {
 bool GstMediaDevice::open(const Text& path) {
     close();
     if (!build_pipeline()) return false;
-    const std::string name = utf8_from_text(path);
+    const std::string name = os_path_from_text(path);
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
 

@@ -1,5 +1,8 @@
 #include "backend/qt/qt_text.h"
 
+#include <string_view>
+#include <vector>
+
 #include "text/encoding.h"
 
 namespace mf::qt {
@@ -13,12 +16,17 @@ Text from_qstring(const QString& s) {
 }
 
 Text dropped_text(const QList<QUrl>& urls) {
-    QStringList paths;
-    for (const QUrl& url : urls)
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
-    if (paths.size() == 1) return from_qstring(paths.front());
+    // The path's own bytes, from the URL's percent escapes: toLocalFile() would decode
+    // them as UTF-8 and lose a name that is not.
+    std::vector<Text> paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) continue;
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        paths.push_back(text_from_os_path(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    }
+    if (paths.size() == 1) return paths.front();
     Text dropped;
-    for (const QString& path : paths) dropped += from_qstring(path) + Text("\r\n");
+    for (const Text& path : paths) dropped += path + Text("\r\n");
     return dropped;
 }
 

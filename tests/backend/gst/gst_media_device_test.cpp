@@ -52,7 +52,7 @@ Pcm capture(const std::string& file, int from_ms = 0, int left = 1000, int right
     const std::string wav = test::scratch_dir() + "/out.wav";
     {
         GstMediaDevice device(capture_sink(wav));
-        EXPECT_TRUE(device.open(path_text(file))) << file;
+        EXPECT_TRUE(device.open(text_from_os_path(file))) << file;
         EXPECT_TRUE(device.set_volume(left, right));
         EXPECT_TRUE(device.play(from_ms));
         EXPECT_TRUE(play_to_end(device)) << file;
@@ -97,6 +97,7 @@ TEST_F(GstDevice, EveryFormatSoundsAsItsSourceAndAgreesOnItsLength) {
         {"tone440.wav", true}, {"tone440.mp3", true}, {"tone440.wma", true},
         {"noise_vbr_bare.mp3", false}, {"noise_cbr.mp3", true}, {"noise_mono22.mp3", true},
         {"noise.wma", true}, {"noise_ffmpeg.mp3", true}, {"tempo.mid", true},
+        {"tag_end.mp3", false}, {"id3v2_id3v1_ape.mp3", false}, {"rf64.wav", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -288,9 +289,16 @@ TEST_F(GstDevice, BadFilesFailOrPlayWhatIsThereAndNothingIsLeftOpen) {
     std::ofstream(dir + "/empty.mp3");
     std::ofstream(dir + "/text.mp3") << std::string(5000, 'x') << "\nnot music at all\n";
     fs::create_directory(dir + "/folder.wav");
+    // Neither may reach a decoder: a FIFO would hold the device for good.
+    ASSERT_EQ(::mkfifo((dir + "/fifo.mp3").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir + "/zero.wav");
+    fs::create_symlink("looping.wma", dir + "/looping.wma");
+    fs::create_symlink("gone.mid", dir + "/dangling.mid");
+    fs::copy_file(fixture("flac.wma"), dir + "/unplayable.wma");  // measured 0 too
     GstMediaDevice device("fakesink");
     ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
-    for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3", "folder.wav"}) {
+    for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3", "folder.wav", "fifo.mp3", "zero.wav",
+                             "looping.wma", "dangling.mid", "unplayable.wma"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(device.open(path_text(dir + "/" + name)));
         EXPECT_FALSE(device.is_open());
@@ -305,14 +313,41 @@ TEST_F(GstDevice, BadFilesFailOrPlayWhatIsThereAndNothingIsLeftOpen) {
     fs::remove_all(dir);
 
     // A cut file plays what is there and ends by the same rule.
-    const std::string wav = test::scratch_dir() + "/out.wav";
-    GstMediaDevice capture_device(capture_sink(wav));
-    ASSERT_TRUE(capture_device.open(path_text(fixture("cut.mp3"))));
-    ASSERT_TRUE(capture_device.play(0));
-    EXPECT_TRUE(play_to_end(capture_device));
-    capture_device.close();
-    EXPECT_NEAR(test::read_wav(wav).seconds() * 1000, media_file_length_ms(path_text(fixture("cut.mp3"))), 1.0);
-    fs::remove_all(fs::path(wav).parent_path());
+    for (const auto& [cut, within_ms] : {std::pair{"cut.mp3", 1.0}, std::pair{"cut50.wma", 5.0}}) {
+        SCOPED_TRACE(cut);
+        const std::string wav = test::scratch_dir() + "/out.wav";
+        GstMediaDevice capture_device(capture_sink(wav));
+        ASSERT_TRUE(capture_device.open(path_text(fixture(cut))));
+        EXPECT_EQ(capture_device.length_ms(), media_file_length_ms(path_text(fixture(cut))));
+        ASSERT_TRUE(capture_device.play(0));
+        EXPECT_TRUE(play_to_end(capture_device));
+        capture_device.close();
+        EXPECT_NEAR(test::read_wav(wav).seconds() * 1000, media_file_length_ms(path_text(fixture(cut))), within_ms);
+        fs::remove_all(fs::path(wav).parent_path());
+    }
+}
+
+// A name that is not UTF-8 (GBK from a Windows archive) shows as its characters and
+// still leads the length and the device to the very file.
+TEST_F(GstDevice, AFileNamedInGbkIsMeasuredAndPlayed) {
+    // Not the test's scratch folder: capture() empties that one.
+    std::string scratch = (fs::temp_directory_path() / "mf-gbk-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    const std::string dir = scratch + "/\xD2\xF4\xC0\xD6";  // 音乐 in GBK
+    fs::create_directory(dir);
+    for (const char* name : {"tone440.mp3", "tempo.mid"}) {
+        SCOPED_TRACE(name);
+        const std::string extension = fs::path(name).extension().string();
+        const std::string file = dir + "/\xB8\xE8" + extension;  // 歌 in GBK
+        fs::copy_file(fixture(name), file);
+        const Text path = text_from_os_path(file);
+        EXPECT_EQ(path, path_text(scratch + "/音乐/歌" + extension));
+        const int length = media_file_length_ms(path_text(fixture(name)));
+        EXPECT_EQ(media_file_length_ms(path), length);
+        const Pcm pcm = capture(file);
+        EXPECT_NEAR(pcm.seconds() * 1000, length, extension == ".mid" ? 10.0 : 1.0);
+    }
+    fs::remove_all(scratch);
 }
 
 TEST_F(GstDevice, TheSinkComesFromTheEnvironmentWhenNotGiven) {

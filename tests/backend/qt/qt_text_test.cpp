@@ -32,6 +32,12 @@ TEST(DroppedText, ChinesePathsArriveInCodePage936) {
     EXPECT_EQ(dropped.at(2), 0xD2);  // 音 is D2 F4 in code page 936
 }
 
+TEST(DroppedText, ANameThatIsNotUtf8KeepsItsBytes) {
+    // A file manager sends the name's own bytes, percent-escaped: here GBK for 歌.
+    EXPECT_EQ(dropped_text({QUrl::fromEncoded("file:///m/%B8%E8.mp3")}), Text("/m/\xB8\xE8.mp3"));
+    EXPECT_EQ(dropped_text({QUrl::fromEncoded("file:///m/caf%E9%20x.mp3")}), Text("/m/caf\xE9 x.mp3"));
+}
+
 TEST(NameFilters, DescriptionAndPatternPairsBecomeQtFilters) {
     struct Case {
         const char* filter;

@@ -1,0 +1,44 @@
+# Shared steps of the end-to-end scripts. Sourced by the script itself for the
+# temporary home, and inside the Xvfb session, after the player was started as $pid,
+# for the window.
+
+# A temporary home with an empty Music folder, removed at exit; sets home.
+make_temporary_home() {
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run
+  mkdir -p "$HOME/Music" "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM XDG_MUSIC_DIR
+}
+
+fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
+
+# wait_for_window PID: prints the id of the player's main window once it is shown;
+# fails (and kills the player) when it does not come within 15 s.
+wait_for_window() {
+  local id=
+  for _ in $(seq 150); do
+    id=$(xdotool search --name "^沐风音乐播放器\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "FAIL: no window titled 沐风音乐播放器" >&2
+  kill -9 "$1"
+  return 1
+}
+
+# Waits for the main window; sets wid and the window's X, Y, WIDTH and HEIGHT.
+wait_for_main_window() {
+  wid=$(wait_for_window "$pid") || exit 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+
+# Clicks the close button at the right end of the caption bar; the program must end
+# with exit code 0.
+close_and_expect_exit_0() {
+  xdotool mousemove $((X + WIDTH - 18)) $((Y + 16)) click 1
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after the close click"
+  code=0; wait "$pid" || code=$?
+  [ $code -eq 0 ] || fail "exit code $code"
+}
