@@ -42,21 +42,14 @@ public:
     using Deliver = std::function<void(int number, Text path, Result result)>;
 
     OrderedWork(int threads, const std::atomic<bool>& stop, Work work, Deliver deliver)
-        : stop_(stop), work_(std::move(work)), deliver_(std::move(deliver)) {
-        for (int k = 0; k < threads; ++k) {
-            try {
-                threads_.emplace_back([this] { run(); });
-            } catch (const std::system_error&) {
-                break;  // fewer threads; with none, add() does the work itself
-            }
-        }
-    }
+        : wanted_threads_(threads), stop_(stop), work_(std::move(work)), deliver_(std::move(deliver)) {}
     ~OrderedWork() { finish(); }
     OrderedWork(const OrderedWork&) = delete;
     OrderedWork& operator=(const OrderedWork&) = delete;
 
     // Waits while many paths wait for their turn.
     void add(Text path) {
+        if (wanted_threads_ > 0) start_threads();
         if (threads_.empty()) {
             Result result = work_(path);
             deliver_(static_cast<int>(++first_), std::move(path), std::move(result));
@@ -87,6 +80,18 @@ private:
         bool done;
     };
 
+    // With the first path: a folder without songs starts no thread.
+    void start_threads() {
+        for (; wanted_threads_ > 0; --wanted_threads_) {
+            try {
+                threads_.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads; with none, add() does the work itself
+            }
+        }
+        wanted_threads_ = 0;
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -108,6 +113,7 @@ private:
         }
     }
 
+    int wanted_threads_;
     const std::atomic<bool>& stop_;
     Work work_;
     Deliver deliver_;
