@@ -18,7 +18,8 @@ namespace mf::qt {
 namespace {
 
 constexpr int edge_grip = 5;
-constexpr int minimum_width = 200;  // the caption keeps its icon, some title and both buttons
+// Without a minimum of the window's own: the caption keeps its icon, some title and both buttons.
+constexpr int minimum_width = 200;
 constexpr int minimum_client_height = 40;
 
 // An alpha below 255 on a widget with children: an opacity effect that covers them.
@@ -59,7 +60,6 @@ WindowWidget::WindowWidget(Window& window, QtPlatform& platform)
       client_(new QWidget(this)) {
     setMouseTracking(true);
     client_->setMouseTracking(true);
-    setMinimumSize(minimum_width, client_top + minimum_client_height);
     syncing_ = true;
     build_controls();
     auto sentinel = std::make_shared<ModelSentinel>();
@@ -190,9 +190,11 @@ void WindowWidget::apply_window_geometry() {
     if (syncing_ && isVisible()) return;
     bool was = syncing_;
     syncing_ = true;
+    const int min_w = std::max(window_.minimum_width(), minimum_width);
+    const int min_h = std::max(window_.minimum_height(), minimum_client_height);
+    setMinimumSize(min_w, client_top + min_h);
     move(window_.left(), window_.top());
-    resize(std::max(window_.width(), minimum_width),
-           client_top + std::max(window_.height(), minimum_client_height));
+    resize(std::max(window_.width(), min_w), client_top + std::max(window_.height(), min_h));
     syncing_ = was;
 }
 

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -204,6 +205,24 @@ protected:
     ListWidget* view = nullptr;
     std::vector<std::string> log;
 };
+
+TEST_F(List, TheWindowKeepsItsMinimumAtWhichTheListShowsThreeRows) {
+    // The player's minimum: 300 x 318, where its list is 268 x 136 and wider columns
+    // need a horizontal scroll bar.
+    window->set_minimum_size(300, 318);
+    list.add_row(false);
+    list.set_geometry(16, 144, 268, 136);
+    WindowWidget* w = platform.widget_of(*window);
+    w->resize(100, 100);
+    EXPECT_EQ(w->client()->size(), QSize(300, 318));
+    EXPECT_EQ(window->width(), 300);
+    EXPECT_EQ(window->height(), 318);
+    process_events();
+    ASSERT_TRUE(view->horizontalScrollBar()->isVisible());
+    EXPECT_GE(view->viewport()->height(), 3 * view->rowHeight(0));
+    // The caption keeps its title room left of its two buttons.
+    EXPECT_GE(w->caption_button_rect(WindowWidget::CaptionButton::Minimise).left(), 200);
+}
 
 TEST_F(List, AClickOnALabelLyingOverTheListReachesTheRowBelow) {
     auto& hint = add<Label>(ControlType::Label, "DropHintLabel", {16, 180, 328, 22});  // over row 1
