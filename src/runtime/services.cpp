@@ -104,14 +104,14 @@ bool path_exists(const Text& path) {
     return !path.empty() && ::stat(utf8_from_text(path).c_str(), &st) == 0;
 }
 
-Bytes read_entire_file(const Text& path) {
+Bytes read_entire_file(const Text& path, std::uint64_t max_bytes) {
     // Non-blocking open, then regular files only: a pipe or a device named as a
     // picture must neither hang the program nor fill its memory.
     int fd = ::open(utf8_from_text(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     Bytes out;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > max_bytes) {
         ::close(fd);
         return {};
     }
@@ -127,6 +127,10 @@ Bytes read_entire_file(const Text& path) {
         }
         if (n == 0) break;
         data.insert(data.end(), buffer, buffer + n);
+        if (data.size() > max_bytes) {  // it grew while being read
+            ::close(fd);
+            return {};
+        }
     }
     ::close(fd);
     return out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,8 +25,9 @@ Text config_home();
 // True when a file or folder of that name exists.
 bool path_exists(const Text& path);
 // All bytes of the file; empty when it cannot be opened or read, or is no regular
-// file (a folder, a pipe, a device).
-Bytes read_entire_file(const Text& path);
+// file (a folder, a pipe, a device), or holds more than `max_bytes` (told from its
+// size before anything is read).
+Bytes read_entire_file(const Text& path, std::uint64_t max_bytes = UINT64_MAX);
 // Creates one folder level; false when it cannot.
 bool create_folder(const Text& path);
 

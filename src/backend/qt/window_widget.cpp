@@ -3,8 +3,11 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
+#include <QtMath>
 #include <QWindow>
 #include <algorithm>
 
@@ -35,6 +38,19 @@ void set_group_alpha(QWidget* w, int alpha) {
         w->setGraphicsEffect(effect);
     }
     effect->setOpacity(a / 255.0);
+}
+
+// The background keeps no more pixels than the window can show: a picture larger than
+// all the screens together in both directions is scaled down (aspect kept) to just
+// cover them. Drawn to cover any window, it looks the same as the picture itself.
+QImage within_screens(QImage picture) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (picture.isNull() || !screen) return picture;
+    const QSize most = screen->virtualSize() * screen->devicePixelRatio();
+    const qreal scale = std::max(qreal(most.width()) / picture.width(), qreal(most.height()) / picture.height());
+    if (scale >= 1) return picture;
+    const QSize kept(std::max(1, qCeil(picture.width() * scale)), std::max(1, qCeil(picture.height() * scale)));
+    return picture.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Lives in the window model's `changed` callback: when the model goes (its owner may
@@ -200,7 +216,8 @@ void WindowWidget::apply_window_geometry() {
 
 void WindowWidget::update_background() {
     if (!skin_ || !*alive_) return;
-    background_ = skin_->plain_background() == 1 ? decode_picture(skin_->background_picture()) : QImage();
+    background_ = QImage();  // the old one goes before the new one is decoded
+    if (skin_->plain_background() == 1) background_ = within_screens(decode_picture(skin_->background_picture()));
     update();
 }
 

@@ -2,6 +2,8 @@
 #include <QBuffer>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTableView>
@@ -180,6 +182,30 @@ TEST_F(Controls, WindowBackgroundIsTheSkinsOwnOrTheUserPictureUnchanged) {
     skin.set_background_picture(Bytes{1, 0, 0, 0});
     skin.set_plain_background(0);
     EXPECT_EQ(colour_at(), own);
+}
+
+TEST_F(Controls, ABackgroundLargerThanTheScreensIsKeptOnlyAsLargeAsTheyAre) {
+    auto& skin = add<WindowSkin>(ControlType::WindowSkin, "MainSkin", {0, 0, 10, 10});
+    WindowWidget* w = show();
+    const QSize screens = QGuiApplication::primaryScreen()->virtualSize();
+    auto png_of = [](QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return Bytes(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    };
+    skin.set_plain_background(1);
+    // Four times the screens across, twice down: scaled to cover them, aspect kept.
+    skin.set_background_picture(png_of(QSize(screens.width() * 4, screens.height() * 2)));
+    EXPECT_EQ(w->background_size(), QSize(screens.width() * 2, screens.height()));
+    EXPECT_EQ(w->grab().toImage().pixelColor(w->width() / 2, WindowWidget::client_top + 50), QColor(Qt::darkCyan));
+    // Smaller than the screens in one direction: kept whole.
+    const QSize tall(screens.width() / 2, screens.height() * 3);
+    skin.set_background_picture(png_of(tall));
+    EXPECT_EQ(w->background_size(), tall);
 }
 
 // ---- the list ----
