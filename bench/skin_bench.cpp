@@ -1,6 +1,6 @@
 // Costs of the skin's painting and of decoding pictures from bytes.
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "backend/qt/control_widgets.h"
 #include "backend/qt/picture.h"
 #include "backend/qt/skin_painter.h"
 #include "resources/embedded_pictures.h"
@@ -140,11 +141,29 @@ void BM_PaintMainWindowControls(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintMainWindowControls)->Unit(benchmark::kMillisecond);
 
+// A lyric label (310 x 16) whose caption is one line of N bytes of Chinese text, as a
+// lyric file without "]" makes it: the widget's whole paint, from the caption's bytes.
+void BM_PaintLabelWithLongCaption(benchmark::State& state) {
+    std::string line;
+    while (line.size() < static_cast<std::size_t>(state.range(0))) line += "\xb8\xe8\xb4\xca";  // 歌词 in code page 936
+    mf::Label label(mf::ControlType::Label, "LyricCurrentLabel", "标签EX6");
+    label.set_caption(mf::Text(line));
+    auto alive = std::make_shared<bool>(true);
+    mf::qt::LabelWidget widget(label, alive, nullptr);
+    widget.resize(310, 16);
+    QImage image(310, 16, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        widget.render(&image);
+    }
+}
+BENCHMARK(BM_PaintLabelWithLongCaption)->Arg(64)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -44,7 +44,8 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     auto* label = static_cast<Label*>(control());
     if (!label) return;
     QPainter p(this);
-    skin::paint_label(p, rect(), to_qstring(label->caption()), skin::colour_of_value(label->text_color()), alpha());
+    skin::paint_label(p, rect(), to_qstring_prefix(label->caption(), skin::most_chars_shown(width())),
+                      skin::colour_of_value(label->text_color()), alpha());
 }
 
 // ---- button ----

@@ -54,7 +54,9 @@ public:
         p->restore();
         const ListColumn& c = list->column(column);
         if (c.kind == ColumnKind::Text) {
-            skin::paint_text_cell(*p, option.rect, to_qstring(list->cell_text(row, column)), selected);
+            const Text& text = list->cell_text(row, column);
+            skin::paint_text_cell(*p, option.rect, to_qstring_prefix(text, skin::most_chars_shown(option.rect.width())),
+                                  selected);
             return;
         }
         const QImage& image = owner_.image_of_handle(list->cell_image(row, column));

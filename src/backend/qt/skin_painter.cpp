@@ -61,6 +61,12 @@ private:
     QPainter& p_;
 };
 
+}  // namespace
+
+int most_chars_shown(int width) { return 2 * std::max(0, width) + 16; }
+
+namespace {
+
 // Device pixels per logical pixel of the painter's device (2 on a high-density screen):
 // pictures are scaled for the device so they stay sharp.
 qreal ratio_of(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
@@ -76,7 +82,10 @@ QRectF crisp(const QRect& r) { return QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); 
 // Qt's raster engine draws text some 40 times slower under a painter opacity.
 void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment alignment) {
     const QFontMetrics metrics(p.font());
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, r.width()));
+    // Only as much as can show is measured: eliding a whole long caption costs its length.
+    const qsizetype most = most_chars_shown(r.width());
+    const QString shown = metrics.elidedText(text.size() > most ? text.left(most) : text, Qt::ElideRight,
+                                             std::max(0, r.width()));
     const qreal opacity = p.opacity();
     const QPen pen = p.pen();
     if (opacity < 1.0) {

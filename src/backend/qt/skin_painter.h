@@ -28,6 +28,10 @@ qreal opacity_of_alpha(int alpha);
 // A colour value of the forms (0x00BBGGRR, the red byte lowest) as a QColor.
 QColor colour_of_value(int value);
 
+// The most characters that a single line `width` pixels wide can show: no glyph of the
+// skin's font advances less than half a pixel. Text beyond it is never measured.
+int most_chars_shown(int width);
+
 // --- the window: frame, caption bar, background -----------------------------------
 
 inline constexpr int kCaptionHeight = 30;
