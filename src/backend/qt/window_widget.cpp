@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
@@ -25,21 +24,6 @@ constexpr int edge_grip = 5;
 constexpr int minimum_width = 200;
 constexpr int minimum_client_height = 40;
 
-// An alpha below 255 on a widget with children: an opacity effect that covers them.
-void set_group_alpha(QWidget* w, int alpha) {
-    int a = std::clamp(alpha, 0, 255);
-    if (a == 255) {
-        w->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(w);
-        w->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(a / 255.0);
-}
-
 // The background keeps no more pixels than the window can show: a picture larger than
 // all the screens together in both directions is scaled down (aspect kept) to just
 // cover them. Drawn to cover any window, it looks the same as the picture itself.
@@ -61,10 +45,6 @@ struct ModelSentinel {
         if (alive) *alive = false;
     }
 };
-
-bool is_composite(const Control& c) {
-    return c.type() == ControlType::GroupBox || c.type() == ControlType::List;
-}
 
 }  // namespace
 
@@ -176,8 +156,10 @@ void WindowWidget::on_control_changed(Control& c, QWidget* w, Change what) {
         break;
     }
     case Change::Alpha:
-        if (is_composite(c))
-            set_group_alpha(w, c.alpha());
+        // Each control paints its own alpha; a group box's controls take its alpha too
+        // and repaint with it, as they lie inside its area.
+        if (c.type() == ControlType::List)
+            static_cast<ListWidget*>(w)->alpha_changed();
         else
             w->update();
         break;

@@ -107,25 +107,41 @@ TEST_F(Controls, EarlierControlsOfTheFormLieAboveLaterOnes) {
     EXPECT_GT(order.indexOf(widget(hint)), order.indexOf(widget(list)));  // later child = drawn above
 }
 
-TEST_F(Controls, GroupAndListAlphaUseAnOpacityEffectRemovedAtFullAlpha) {
+TEST_F(Controls, GroupAndListPaintTheirAlphaOverAllTheyHoldWithoutAnOffscreenPass) {
     auto& group = add<GroupBox>(ControlType::GroupBox, "NowPlayingGroup", {16, 16, 328, 120});
-    auto& list = add<ListControl>(ControlType::List, "PlaylistView", {16, 144, 328, 240});
-    auto& label = add<Label>(ControlType::Label, "VolumeCaption", {224, 88, 32, 24}, &group);
-    show();
-    for (Control* c : {static_cast<Control*>(&group), static_cast<Control*>(&list)}) {
-        EXPECT_EQ(widget(*c)->graphicsEffect(), nullptr) << c->name();
-        c->set_alpha(200);
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget(*c)->graphicsEffect());
-        ASSERT_NE(effect, nullptr) << c->name();
-        EXPECT_DOUBLE_EQ(effect->opacity(), 200 / 255.0);
-        c->set_alpha(-5);  // drawn clamped
-        EXPECT_DOUBLE_EQ(effect->opacity(), 0.0);
-        c->set_alpha(255);
-        EXPECT_EQ(widget(*c)->graphicsEffect(), nullptr) << c->name();
-    }
-    // A simple control paints with its own opacity: no effect.
-    label.set_alpha(100);
-    EXPECT_EQ(widget(label)->graphicsEffect(), nullptr);
+    auto& list = add<ListControl>(ControlType::List, "PlaylistView", {16, 144, 200, 120});
+    auto& label = add<Label>(ControlType::Label, "VolumeCaption", {10, 24, 200, 16}, &group);
+    label.set_caption(text_from_utf8("当前播放：歌"));
+    add<Slider>(ControlType::Slider, "VolumeSlider", {10, 88, 100, 24}, &group);
+    group.set_caption(text_from_utf8("正在播放"));
+    for (int c = 1; c <= 4; ++c) list.insert_column(c, ListColumn{text_from_utf8("标题"), 90, ColumnKind::Text, 0, 0});
+    for (int r = 1; r <= 8; ++r) list.set_cell_text(list.add_row(false), 2, text_from_utf8("一首歌"));
+    WindowWidget* w = show();
+    process_events();
+    auto shot = [&] { return w->grab().toImage(); };
+    // Alpha 0 on the group and the list: nothing of them shows, not their children,
+    // header or scroll bars either, though the controls inside keep alpha 255.
+    group.set_visible(false);
+    list.set_visible(false);
+    const QImage without = shot();
+    group.set_visible(true);
+    list.set_visible(true);
+    const QImage opaque = shot();
+    EXPECT_NE(opaque, without);
+    group.set_alpha(0);
+    list.set_alpha(0);
+    EXPECT_EQ(shot(), without);
+    // In between: drawn, fainter; no effect over the group or the list.
+    group.set_alpha(120);
+    list.set_alpha(120);
+    const QImage faint = shot();
+    EXPECT_NE(faint, without);
+    EXPECT_NE(faint, opaque);
+    EXPECT_EQ(widget(group)->graphicsEffect(), nullptr);
+    EXPECT_EQ(widget(list)->graphicsEffect(), nullptr);
+    group.set_alpha(255);
+    list.set_alpha(255);
+    EXPECT_EQ(shot(), opaque);
 }
 
 TEST_F(Controls, LabelDrawsNothingAtAlphaZero) {
