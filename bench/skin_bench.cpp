@@ -1,6 +1,7 @@
 // Costs of the skin's painting and of decoding pictures from bytes.
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "backend/qt/control_widgets.h"
 #include "backend/qt/picture.h"
 #include "backend/qt/skin_painter.h"
 #include "resources/embedded_pictures.h"
@@ -140,11 +142,65 @@ void BM_PaintMainWindowControls(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintMainWindowControls)->Unit(benchmark::kMillisecond);
 
+// A lyric label (310 x 16) whose caption is one line of N bytes of Chinese text, as a
+// lyric file without "]" makes it: the widget's whole paint, from the caption's bytes.
+void BM_PaintLabelWithLongCaption(benchmark::State& state) {
+    std::string line;
+    while (line.size() < static_cast<std::size_t>(state.range(0))) line += "\xb8\xe8\xb4\xca";  // 歌词 in code page 936
+    mf::Label label(mf::ControlType::Label, "LyricCurrentLabel", "标签EX6");
+    label.set_caption(mf::Text(line));
+    auto alive = std::make_shared<bool>(true);
+    mf::qt::LabelWidget widget(label, alive, nullptr);
+    widget.resize(310, 16);
+    QImage image(310, 16, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        widget.render(&image);
+    }
+}
+BENCHMARK(BM_PaintLabelWithLongCaption)->Arg(64)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+
+// The now-playing group at alpha 200 (a label, two sliders inside) while the time
+// label changes: the repaint that follows each change. Arg 1 puts an opacity effect
+// over the group, as transparency was once drawn: every change re-rendered the group.
+void BM_RepaintTimeLabelInFadedGroup(benchmark::State& state) {
+    auto alive = std::make_shared<bool>(true);
+    mf::GroupBox group(mf::ControlType::GroupBox, "NowPlayingGroup", "分组框EX1");
+    mf::Label time(mf::ControlType::Label, "TimeLabel", "标签EX4"), now(mf::ControlType::Label, "NowPlayingLabel", "标签EX5");
+    mf::Slider progress(mf::ControlType::Slider, "ProgressSlider", "滑块条EX1"), volume(mf::ControlType::Slider, "VolumeSlider", "滑块条EX2");
+    for (mf::Control* c : std::initializer_list<mf::Control*>{&group, &time, &now, &progress, &volume}) c->set_alpha(200);
+    for (mf::Control* c : std::initializer_list<mf::Control*>{&time, &now, &progress, &volume}) c->set_parent(&group);
+    QWidget window;
+    window.resize(360, 160);
+    auto* g = new mf::qt::GroupBoxWidget(group, alive, &window);
+    g->setGeometry(16, 16, 328, 120);
+    auto* t = new mf::qt::LabelWidget(time, alive, g);
+    t->setGeometry(230, 24, 80, 16);
+    (new mf::qt::LabelWidget(now, alive, g))->setGeometry(10, 24, 220, 16);
+    (new mf::qt::SliderWidget(progress, alive, g))->setGeometry(40, 88, 120, 24);
+    (new mf::qt::SliderWidget(volume, alive, g))->setGeometry(254, 88, 64, 24);
+    now.set_caption(mf::Text("\xb5\xb1\xc7\xb0\xb2\xa5\xb7\xc5\xa3\xba"));
+    if (state.range(0)) {
+        auto* effect = new QGraphicsOpacityEffect(g);
+        effect->setOpacity(200 / 255.0);
+        g->setGraphicsEffect(effect);
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    int second = 0;
+    for (auto _ : state) {
+        ++second;
+        time.set_caption(mf::Text(std::to_string(second / 60 % 100) + ":" + std::to_string(second % 60) + "/03:00"));
+        t->repaint();
+    }
+}
+BENCHMARK(BM_RepaintTimeLabelInFadedGroup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // The configuration file and the appearance settings it holds.
 #include "player/fixed_texts.h"
 #include "player/player.h"
+#include "runtime/picture_limits.h"
 #include "runtime/profile.h"
 #include "runtime/services.h"
 #include "text/text_ops.h"
@@ -30,7 +31,9 @@ void Player::LoadConfiguration() {
 void Player::ApplyBackground(const Text& path) {
     WindowSkin& skin = ui().MainSkin;
     if (!path.empty()) {
-        skin.set_background_picture(read_entire_file(path));
+        // A file too large to be a picture the skin can draw is not read: it is
+        // handed over empty, as a file that cannot be read.
+        skin.set_background_picture(read_entire_file(path, kMaxPictureFileBytes));
         skin.set_plain_background(1);
     } else {
         skin.set_background_picture(g.g_defaultBackground);

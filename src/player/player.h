@@ -94,6 +94,9 @@ public:
     // Main window set-up and layout.
     void OnMainWindowCreated();
     void OnMainWindowResized();
+    // The smallest size at which the layout puts no control over another.
+    int MainWindowMinimumWidth();
+    int MainWindowMinimumHeight();
 
     // Configuration and appearance.
     Text ConfigFilePath() const;

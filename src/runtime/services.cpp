@@ -106,26 +106,26 @@ bool path_exists(const Text& path) {
     return !path.empty() && ::stat(os_path_from_text(path).c_str(), &st) == 0;
 }
 
-Bytes read_entire_file(const Text& path) {
-    return read_file_start(path, SIZE_MAX);
-}
+namespace {
 
-Bytes read_file_start(const Text& path, std::size_t max_bytes) {
-    // Non-blocking open, then regular files only: a pipe or a device named as a
-    // picture must neither hang the program nor fill its memory.
+// Non-blocking open, then regular files only: a pipe or a device named as a picture
+// must neither hang the program nor fill its memory. A file of more than `refuse_above`
+// bytes gives nothing (told from its size before anything is read); of a longer file
+// only the first `keep` bytes are read.
+Bytes read_regular_file(const Text& path, std::uint64_t refuse_above, std::size_t keep) {
     int fd = ::open(os_path_from_text(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     Bytes out;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > refuse_above) {
         ::close(fd);
         return {};
     }
     auto& data = out.vector();
-    if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(std::min(static_cast<std::size_t>(st.st_size), max_bytes));
+    if (st.st_size > 0) data.reserve(std::min(static_cast<std::size_t>(st.st_size), keep));
     std::uint8_t buffer[65536];
-    while (data.size() < max_bytes) {
-        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - data.size()));
+    while (data.size() < keep) {
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, keep - data.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
@@ -133,9 +133,23 @@ Bytes read_file_start(const Text& path, std::size_t max_bytes) {
         }
         if (n == 0) break;
         data.insert(data.end(), buffer, buffer + n);
+        if (data.size() > refuse_above) {  // it grew while being read
+            ::close(fd);
+            return {};
+        }
     }
     ::close(fd);
     return out;
+}
+
+}  // namespace
+
+Bytes read_entire_file(const Text& path, std::uint64_t max_bytes) {
+    return read_regular_file(path, max_bytes, SIZE_MAX);
+}
+
+Bytes read_file_start(const Text& path, std::size_t max_bytes) {
+    return read_regular_file(path, UINT64_MAX, max_bytes);
 }
 
 bool create_folder_path(const Text& path) {

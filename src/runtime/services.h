@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,9 +28,10 @@ Text config_home();
 // True when a file or folder of that name exists.
 bool path_exists(const Text& path);
 // All bytes of the file; empty when it cannot be opened or read, or is no regular
-// file (a folder, a pipe, a device).
-Bytes read_entire_file(const Text& path);
-// The same for at most the first `max_bytes` bytes of the file.
+// file (a folder, a pipe, a device), or holds more than `max_bytes` (told from its
+// size before anything is read).
+Bytes read_entire_file(const Text& path, std::uint64_t max_bytes = UINT64_MAX);
+// The same for at most the first `max_bytes` bytes of a file of any size.
 Bytes read_file_start(const Text& path, std::size_t max_bytes);
 // Creates the folder and every missing folder above it (as mkdir -p); true when it is
 // a folder afterwards.

@@ -37,6 +37,15 @@ public:
     std::intptr_t handle() const { return handle_; }
     void set_handle(std::intptr_t h) { handle_ = h; }
 
+    // The smallest size the user may give the window (0 x 0: no limit).
+    int minimum_width() const { return minimum_width_; }
+    int minimum_height() const { return minimum_height_; }
+    void set_minimum_size(int w, int h) {
+        if (w == minimum_width_ && h == minimum_height_) return;
+        minimum_width_ = w, minimum_height_ = h;
+        notify(Change::Geometry);
+    }
+
     // Controls in form order.
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
     Control& add(std::unique_ptr<Control> control);
@@ -61,6 +70,7 @@ public:
 private:
     Text title_;
     std::intptr_t handle_ = 0;
+    int minimum_width_ = 0, minimum_height_ = 0;
     std::vector<std::unique_ptr<Control>> controls_;
 };
 

@@ -1,4 +1,5 @@
 #include "player_fixture.h"
+#include "runtime/picture_limits.h"
 
 namespace mf::test {
 namespace {
@@ -68,6 +69,20 @@ TEST_F(PlayerTest, AMissingPictureKeepsItsPathAndShowsNothing) {
     EXPECT_EQ(player.g.g_backgroundImagePath, Text("/no/such/picture.jpg"));
     EXPECT_TRUE(ui().MainSkin.background_picture().empty());
     EXPECT_EQ(ui().MainSkin.plain_background(), 1);
+}
+
+TEST_F(PlayerTest, APictureFileTooLargeToDecodeIsNotReadAndShowsAsNoPicture) {
+    // A PNG header on a sparse file one byte beyond the limit: refused by its size,
+    // before anything is read, like a file that is no picture.
+    std::string picture = home.home() + "/巨大.png";
+    write_file(picture, "\x89PNG\r\n\x1a\n");
+    std::filesystem::resize_file(picture, kMaxPictureFileBytes + 1);
+    write_config("[设置]\r\n背景图片=" + picture + "\r\n");
+    start();
+    EXPECT_EQ(player.g.g_backgroundImagePath, TempHome::text(picture));
+    EXPECT_TRUE(ui().MainSkin.background_picture().empty());
+    EXPECT_EQ(ui().MainSkin.plain_background(), 1);
+    EXPECT_TRUE(platform.message_boxes().empty());
 }
 
 TEST_F(PlayerTest, AHugeValueIsCutAndTheFileIsLeftAlone) {

@@ -86,6 +86,8 @@ TEST(Files, ExistReadCreate) {
     ASSERT_EQ(::mkfifo((home.home() + "/pipe.jpg").c_str(), 0644), 0);
     EXPECT_EQ(read_entire_file(t(home.home() + "/pipe.jpg")), Bytes()) << "a pipe with no writer: no hang";
     EXPECT_EQ(read_entire_file("/dev/zero"), Bytes()) << "a device without end";
+    EXPECT_EQ(read_entire_file(t(file), 3), Bytes::of(std::string("a\0b", 3))) << "at the limit";
+    EXPECT_EQ(read_entire_file(t(file), 2), Bytes()) << "beyond the limit";
 
     EXPECT_EQ(read_file_start(t(file), 2), Bytes::of(std::string("a\0", 2)));
     EXPECT_EQ(read_file_start(t(file), 10), Bytes::of(std::string("a\0b", 3)));

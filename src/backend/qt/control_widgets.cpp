@@ -16,6 +16,12 @@ int ControlWidget::alpha() const {
     return c ? c->alpha() : 0;
 }
 
+void ControlWidget::begin_paint(QPainter& p) {
+    p.begin(this);
+    Control* c = control();
+    if (c && c->parent()) p.setOpacity(skin::opacity_of_alpha(c->parent()->alpha()));
+}
+
 skin::ButtonState ControlWidget::state() const {
     if (!isEnabled()) return skin::ButtonState::Disabled;
     if (pressed_) return skin::ButtonState::Pressed;
@@ -43,8 +49,10 @@ LabelWidget::LabelWidget(Label& label, std::shared_ptr<const bool> alive, QWidge
 void LabelWidget::paintEvent(QPaintEvent*) {
     auto* label = static_cast<Label*>(control());
     if (!label) return;
-    QPainter p(this);
-    skin::paint_label(p, rect(), to_qstring(label->caption()), skin::colour_of_value(label->text_color()), alpha());
+    QPainter p;
+    begin_paint(p);
+    skin::paint_label(p, rect(), to_qstring_prefix(label->caption(), skin::most_chars_shown(width())),
+                      skin::colour_of_value(label->text_color()), alpha());
 }
 
 // ---- button ----
@@ -52,7 +60,8 @@ void LabelWidget::paintEvent(QPaintEvent*) {
 void ButtonWidget::paintEvent(QPaintEvent*) {
     auto* button = static_cast<Button*>(control());
     if (!button) return;
-    QPainter p(this);
+    QPainter p;
+    begin_paint(p);
     skin::paint_push_button(p, rect(), to_qstring(button->caption()), state(), alpha());
 }
 
@@ -79,7 +88,8 @@ void PictureButtonWidget::paintEvent(QPaintEvent*) {
         decoded_bytes_ = button->picture();
         picture_ = decode_picture(decoded_bytes_);
     }
-    QPainter p(this);
+    QPainter p;
+    begin_paint(p);
     skin::paint_picture_button(p, rect(), picture_, state(), alpha());
 }
 
@@ -111,7 +121,8 @@ skin::SliderValues values_of(const Slider& s) {
 void SliderWidget::paintEvent(QPaintEvent*) {
     Slider* s = slider();
     if (!s) return;
-    QPainter p(this);
+    QPainter p;
+    begin_paint(p);
     skin::paint_slider(p, rect(), values_of(*s), state(), alpha());
 }
 
@@ -146,7 +157,8 @@ void SliderWidget::mouseReleaseEvent(QMouseEvent* e) {
 void CheckBoxWidget::paintEvent(QPaintEvent*) {
     auto* box = static_cast<CheckBox*>(control());
     if (!box) return;
-    QPainter p(this);
+    QPainter p;
+    begin_paint(p);
     skin::paint_check_box(p, rect(), to_qstring(box->caption()), box->check_state(), state(), alpha());
 }
 
@@ -169,9 +181,9 @@ void CheckBoxWidget::mouseReleaseEvent(QMouseEvent* e) {
 void GroupBoxWidget::paintEvent(QPaintEvent*) {
     auto* group = static_cast<GroupBox*>(control());
     if (!group) return;
-    QPainter p(this);
-    // Full alpha here: the group's alpha is an effect that covers its children too.
-    skin::paint_group_box(p, rect(), to_qstring(group->caption()), 255);
+    QPainter p;
+    begin_paint(p);
+    skin::paint_group_box(p, rect(), to_qstring(group->caption()), alpha());
 }
 
 }  // namespace mf::qt

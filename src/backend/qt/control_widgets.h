@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <memory>
 
@@ -21,6 +22,10 @@ public:
 protected:
     // The model's alpha (0 once the window has closed).
     int alpha() const;
+    // A painter for the widget that carries the alpha of the group box the control lies
+    // in: the group's alpha covers the controls inside it, each painting its own part
+    // (no offscreen pass over the whole group).
+    void begin_paint(QPainter& p);
     // Normal, hovered, pressed or disabled, for the painter.
     skin::ButtonState state() const;
     bool hovered() const { return hovered_; }
@@ -92,8 +97,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 };
 
-// The group box: the controls inside it are its child widgets. Its alpha covers
-// them through an opacity effect (set by the window's binding, not here).
+// The group box: the controls inside it are its child widgets; they paint with its
+// alpha as well as their own.
 class GroupBoxWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/picture_limits.h"
+
 namespace mf::qt {
 
-// Largest picture accepted, by side and by pixel count: enough for a 50-megapixel
-// photo, small enough that a forged header cannot make us allocate gigabytes.
-inline constexpr int kMaxPictureSide = 16384;
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+// Largest picture accepted (runtime/picture_limits.h).
+using mf::kMaxPictureSide;
+using mf::kMaxPicturePixels;
 
 // Where the decoded pixels go. allocate() is called once, with the picture's size,
 // and returns rows of 4 bytes per pixel (B, G, R, 0xFF in memory: a little-endian

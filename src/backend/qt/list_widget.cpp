@@ -1,6 +1,7 @@
 #include "backend/qt/list_widget.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -29,6 +30,7 @@ protected:
     void paintSection(QPainter* p, const QRect& r, int section) const override {
         const ListControl* list = owner_.list();
         if (!list || section >= list->column_count()) return;
+        p->setOpacity(owner_.opacity());
         skin::paint_header_cell(*p, r, to_qstring(list->column(section + 1).title), skin::ButtonState::Normal);
     }
 
@@ -47,6 +49,8 @@ public:
         if (column > list->column_count()) return;
         bool hovered = owner_.hovered_row() == row;
         bool selected = list->selected_row() == row;
+        p->save();
+        p->setOpacity(owner_.opacity());
         // The row's background spans all its cells; each cell paints its own part.
         p->save();
         p->setClipRect(option.rect);
@@ -54,18 +58,28 @@ public:
         p->restore();
         const ListColumn& c = list->column(column);
         if (c.kind == ColumnKind::Text) {
-            skin::paint_text_cell(*p, option.rect, to_qstring(list->cell_text(row, column)), selected);
-            return;
+            const Text& text = list->cell_text(row, column);
+            skin::paint_text_cell(*p, option.rect, to_qstring_prefix(text, skin::most_chars_shown(option.rect.width())),
+                                  selected);
+        } else {
+            paint_picture_cell(*p, option.rect, *list, row, column, hovered);
         }
-        const QImage& image = owner_.image_of_handle(list->cell_image(row, column));
+        p->restore();
+    }
+
+private:
+    void paint_picture_cell(QPainter& p, const QRect& r, const ListControl& list, int row, int column,
+                            bool hovered) const {
+        const ListColumn& c = list.column(column);
+        const QImage& image = owner_.image_of_handle(list.cell_image(row, column));
         if (c.kind == ColumnKind::Image) {
-            skin::paint_image_cell(*p, option.rect, image, c.image_width, c.image_height);
+            skin::paint_image_cell(p, r, image, c.image_width, c.image_height);
         } else {
             bool over = hovered && owner_.hovered_column() == column;
             auto state = !over ? skin::ButtonState::Normal
                          : owner_.pressed() ? skin::ButtonState::Pressed
                                             : skin::ButtonState::Hover;
-            skin::paint_button_cell(*p, option.rect, image, c.image_width, c.image_height, state);
+            skin::paint_button_cell(p, r, image, c.image_width, c.image_height, state);
         }
     }
 
@@ -143,6 +157,30 @@ void ListWidget::sync() {
     horizontalHeader()->viewport()->update();
 }
 
+qreal ListWidget::opacity() const {
+    const ListControl* l = list();
+    return l ? skin::opacity_of_alpha(l->alpha()) : 0.0;
+}
+
+void ListWidget::alpha_changed() {
+    // The scroll bars and their corner are the style's widgets: a small opacity effect
+    // each, none at full alpha.
+    const qreal o = opacity();
+    for (QWidget* w : {static_cast<QWidget*>(verticalScrollBar()), static_cast<QWidget*>(horizontalScrollBar()),
+                       cornerWidget()}) {
+        if (!w) continue;
+        if (o >= 1.0) {
+            w->setGraphicsEffect(nullptr);
+            continue;
+        }
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        if (!effect) w->setGraphicsEffect(effect = new QGraphicsOpacityEffect(w));
+        effect->setOpacity(o);
+    }
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
 std::pair<int, int> ListWidget::cell_at(QPoint p) const {
     int row = rowAt(p.y()), column = columnAt(p.x());
     return {row < 0 ? 0 : row + 1, column < 0 ? 0 : column + 1};
@@ -204,10 +242,10 @@ bool ListWidget::viewportEvent(QEvent* e) {
 }
 
 void ListWidget::paintEvent(QPaintEvent* e) {
+    const ListControl* l = list();
     {
         QPainter p(viewport());
-        // Full alpha here: the list's alpha is an effect over the whole view.
-        skin::paint_list_frame(p, viewport()->rect(), 255);
+        skin::paint_list_frame(p, viewport()->rect(), l ? l->alpha() : 0);
     }
     QTableView::paintEvent(e);
 }

@@ -39,6 +39,11 @@ public:
     ListControl* list() const { return *alive_ ? list_ : nullptr; }
     // After a change of the model: new rows, columns, cells or selection.
     void sync();
+    // After a change of the model's alpha: the list paints it on its frame, header and
+    // rows, and its scroll bars take it as well.
+    void alpha_changed();
+    // The painter opacity of the list's alpha.
+    qreal opacity() const;
     // The row (1-based, 0 outside the rows) and column (1-based, 0 outside) at a
     // point of the viewport.
     std::pair<int, int> cell_at(QPoint viewport_point) const;

@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTreeView>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -15,6 +21,7 @@
 #include <iostream>
 #include <thread>
 
+#include "backend/qt/message_box.h"
 #include "backend/qt/picture.h"
 #include "backend/qt/qt_text.h"
 #include "backend/qt/window_widget.h"
@@ -47,13 +54,6 @@ bool on_gui_thread() {
     return qApp && QThread::currentThread() == qApp->thread();
 }
 
-// A modal box with one button "确定" and no icon.
-void show_box(const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, QApplication::activeWindow());
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
-}
-
 }  // namespace
 
 QtPlatform::QtPlatform(DeviceFactory make_device)
@@ -65,7 +65,7 @@ QtPlatform::QtPlatform(DeviceFactory make_device)
         QString t = to_qstring(text), c = to_qstring(caption);
         if (on_gui_thread()) {
             halt();
-            show_box(t, c);
+            show_message_box(t, c, box_owner());
             return;
         }
         // From a worker: the box is the window thread's. That thread may be waiting for
@@ -78,7 +78,7 @@ QtPlatform::QtPlatform(DeviceFactory make_device)
             [this, t, c, shown, closed] {
                 halt();
                 shown->set_value();
-                show_box(t, c);
+                show_message_box(t, c, box_owner());
                 closed->set_value();
             },
             Qt::QueuedConnection);
@@ -208,23 +208,71 @@ bool QtPlatform::picture_decodes(const Bytes& picture) {
     return !decode_picture(picture).isNull();
 }
 
+QWidget* QtPlatform::box_owner() const {
+    // The main window owns the boxes; before it is shown, or once it is gone, they
+    // stand alone.
+    WindowWidget* main = start_window_ ? widget_of(*start_window_) : nullptr;
+    return main && main->isVisible() ? main : nullptr;
+}
+
 void QtPlatform::message_box(const Text& text, const Text& title) {
-    show_box(to_qstring(text), to_qstring(title));
+    show_message_box(to_qstring(text), to_qstring(title), box_owner());
+}
+
+namespace {
+
+// Where a file dialog opens the first time: the user's Pictures folder as the desktop
+// defines it (XDG_PICTURES_DIR), else the home folder.
+QString pictures_folder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
+}
+
+// Room for the names and for whole size, type and date columns, within the screen.
+void give_room(QFileDialog& box, QWidget* owner) {
+    QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    QSize size(820, 500);
+    if (screen) size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 40));
+    box.resize(size);
+    if (auto* view = box.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    centre_on_owner(box, owner);
+}
+
+}  // namespace
+
+QWidget* QtPlatform::window_holding(const Control& control) const {
+    for (auto& [window, widget] : windows_)
+        for (const auto& c : window->controls())
+            if (c.get() == &control) return widget;
+    return box_owner();
 }
 
 bool QtPlatform::open_file_dialog(FileDialog& dialog) {
-    QFileDialog box(QApplication::activeWindow(), to_qstring(dialog.dialog_title));
+    QWidget* owner = window_holding(dialog);
+    QFileDialog box(owner, to_qstring(dialog.dialog_title));
     // Qt's own dialog: the same look and the Chinese texts on every desktop.
     box.setOption(QFileDialog::DontUseNativeDialog);
     // The list of file types shows the descriptions alone, as the filter gives them.
     box.setOption(QFileDialog::HideNameFilterDetails);
     box.setAcceptMode(QFileDialog::AcceptOpen);
     box.setFileMode(QFileDialog::ExistingFile);
+    box.setViewMode(QFileDialog::Detail);
     QStringList filters = name_filters(dialog);
     if (!filters.isEmpty()) box.setNameFilters(filters);
+    box.setDirectory(last_dialog_folder_.isEmpty() ? pictures_folder() : last_dialog_folder_);
     if (!dialog.dialog_file_name.empty()) box.selectFile(to_qstring(dialog.dialog_file_name));
+    give_room(box, owner);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
-    dialog.dialog_file_name = from_qstring(box.selectedFiles().front());
+    const QString chosen = box.selectedFiles().front();
+    last_dialog_folder_ = QFileInfo(chosen).absolutePath();
+    dialog.dialog_file_name = from_qstring(chosen);
     return true;
 }
 

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "runtime/platform.h"
+
+class QWidget;
 
 namespace mf::qt {
 
@@ -41,6 +44,10 @@ public:
     int open_window_count() const { return static_cast<int>(windows_.size()); }
 
 private:
+    // The window that message boxes are modal to and centred on; nullptr for none.
+    QWidget* box_owner() const;
+    // The widget of the window whose form holds the control; else box_owner().
+    QWidget* window_holding(const Control& control) const;
     // After a fatal error, while its box is up: no handler, tick or posted task runs.
     void halt();
 
@@ -49,6 +56,8 @@ private:
     std::map<const Window*, WindowWidget*> windows_;
     const Window* start_window_ = nullptr;
     std::atomic<bool> halted_{false};
+    // The folder of the last picture chosen in an open-file dialog, empty before.
+    QString last_dialog_folder_;
 };
 
 }  // namespace mf::qt

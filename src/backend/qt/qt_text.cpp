@@ -1,5 +1,6 @@
 #include "backend/qt/qt_text.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,22 @@ namespace mf::qt {
 
 QString to_qstring(const Text& text) {
     return QString::fromStdString(utf8_from_text(text));
+}
+
+QString to_qstring_prefix(const Text& text, std::size_t max_chars) {
+    const std::string& bytes = text.bytes();
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < bytes.size() && chars < max_chars; ++chars) {
+        const auto lead = static_cast<unsigned char>(bytes[end]);
+        std::size_t length = 1;
+        if (lead >= 0x81 && lead != 0xff && end + 1 < bytes.size()) {
+            // GB18030: four bytes when a digit follows the lead byte, else two.
+            const auto next = static_cast<unsigned char>(bytes[end + 1]);
+            length = next >= 0x30 && next <= 0x39 ? 4 : 2;
+        }
+        end = std::min(bytes.size(), end + length);
+    }
+    return end == bytes.size() ? to_qstring(text) : to_qstring(Text(std::string_view(bytes).substr(0, end)));
 }
 
 Text from_qstring(const QString& s) {

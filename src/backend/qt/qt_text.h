@@ -13,6 +13,9 @@ namespace mf::qt {
 
 QString to_qstring(const Text& text);
 Text from_qstring(const QString& s);
+// The first `max_chars` characters of the text at most (a caption far longer than a
+// control can show costs no more than what it shows).
+QString to_qstring_prefix(const Text& text, std::size_t max_chars);
 
 // The dropped text of a drop of files: the local paths of the URLs, one path alone,
 // several each followed by CR LF. URLs that are no local file are left out; none

@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTextOption>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,12 @@ private:
     QPainter& p_;
 };
 
+}  // namespace
+
+int most_chars_shown(int width) { return 2 * std::max(0, width) + 16; }
+
+namespace {
+
 // Device pixels per logical pixel of the painter's device (2 on a high-density screen):
 // pictures are scaled for the device so they stay sharp.
 qreal ratio_of(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
@@ -74,7 +82,10 @@ QRectF crisp(const QRect& r) { return QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); 
 // Qt's raster engine draws text some 40 times slower under a painter opacity.
 void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment alignment) {
     const QFontMetrics metrics(p.font());
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, r.width()));
+    // Only as much as can show is measured: eliding a whole long caption costs its length.
+    const qsizetype most = most_chars_shown(r.width());
+    const QString shown = metrics.elidedText(text.size() > most ? text.left(most) : text, Qt::ElideRight,
+                                             std::max(0, r.width()));
     const qreal opacity = p.opacity();
     const QPen pen = p.pen();
     if (opacity < 1.0) {
@@ -292,8 +303,11 @@ void paint_window_background(QPainter& p, const QRect& area, const QImage& pictu
     p.drawImage(area.topLeft(), covering_picture(picture, area.size(), ratio_of(p)));
 }
 
-void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,
-                        ButtonState close) {
+namespace {
+
+// `minimise` absent: a box with the close button only; its title may use that room.
+void paint_frame(QPainter& p, const QRect& window, const QString& title, const ButtonState* minimise,
+                 ButtonState close) {
     ControlScope scope(p, 255);
     const QRect caption = caption_rect(window);
     QLinearGradient bar(caption.topLeft(), caption.bottomLeft());
@@ -306,17 +320,55 @@ void paint_window_frame(QPainter& p, const QRect& window, const QString& title, 
     paint_caption_icon(p, QPointF(caption.left() + 17, caption.center().y() + 0.5));
     p.setFont(skin_font(13));
     p.setPen(Qt::white);
-    const QRect text_area(caption.left() + 32, caption.top(), minimise_button_rect(window).left() - caption.left() - 36,
-                          caption.height());
+    const int buttons_left = (minimise ? minimise_button_rect(window) : close_button_rect(window)).left();
+    const QRect text_area(caption.left() + 32, caption.top(), buttons_left - caption.left() - 36, caption.height());
     draw_elided(p, text_area, title, Qt::AlignLeft | Qt::AlignVCenter);
 
-    paint_caption_button(p, minimise_button_rect(window), minimise, false);
+    if (minimise) paint_caption_button(p, minimise_button_rect(window), *minimise, false);
     paint_caption_button(p, close_button_rect(window), close, true);
 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(colour::frame);
     p.setBrush(Qt::NoBrush);
     p.drawRect(window.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
+void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,
+                        ButtonState close) {
+    paint_frame(p, window, title, &minimise, close);
+}
+
+void paint_dialog_frame(QPainter& p, const QRect& window, const QString& title, ButtonState close) {
+    paint_frame(p, window, title, nullptr, close);
+}
+
+// --- the message box --------------------------------------------------------------
+
+namespace {
+
+QTextOption message_option() {
+    QTextOption option(Qt::AlignHCenter | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+}  // namespace
+
+QSize message_text_size(const QString& text, int max_width) {
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&scratch);
+    p.setFont(skin_font());
+    const QRectF bound = p.boundingRect(QRectF(0, 0, std::max(1, max_width), 1e6), text, message_option());
+    return QSize(qCeil(bound.width()), qCeil(bound.height()));
+}
+
+void paint_message_text(QPainter& p, const QRect& r, const QString& text) {
+    ControlScope scope(p, 255);
+    p.setFont(skin_font());
+    p.setPen(colour::text);
+    p.drawText(QRectF(r), text, message_option());
 }
 
 // --- simple controls --------------------------------------------------------------

@@ -28,6 +28,10 @@ qreal opacity_of_alpha(int alpha);
 // A colour value of the forms (0x00BBGGRR, the red byte lowest) as a QColor.
 QColor colour_of_value(int value);
 
+// The most characters that a single line `width` pixels wide can show: no glyph of the
+// skin's font advances less than half a pixel. Text beyond it is never measured.
+int most_chars_shown(int width);
+
 // --- the window: frame, caption bar, background -----------------------------------
 
 inline constexpr int kCaptionHeight = 30;
@@ -53,6 +57,16 @@ void paint_window_background(QPainter& p, const QRect& area, const QImage& pictu
 // frame around the window. Drawn over the background.
 void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,
                         ButtonState close);
+// The same frame for a box that cannot be minimised: the close button alone.
+void paint_dialog_frame(QPainter& p, const QRect& window, const QString& title, ButtonState close);
+
+// --- the message box --------------------------------------------------------------
+
+// The size of a message's text wrapped to at most `max_width` (at word boundaries,
+// anywhere inside a word too long for a line, such as a path); "\n" breaks lines.
+QSize message_text_size(const QString& text, int max_width);
+// The message's text, wrapped as message_text_size measured it, centred in r.
+void paint_message_text(QPainter& p, const QRect& r, const QString& text);
 
 // --- simple controls --------------------------------------------------------------
 

@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
+#include <QtMath>
 #include <QWindow>
 #include <algorithm>
 
@@ -18,22 +20,21 @@ namespace mf::qt {
 namespace {
 
 constexpr int edge_grip = 5;
-constexpr int minimum_width = 200;  // the caption keeps its icon, some title and both buttons
+// Without a minimum of the window's own: the caption keeps its icon, some title and both buttons.
+constexpr int minimum_width = 200;
 constexpr int minimum_client_height = 40;
 
-// An alpha below 255 on a widget with children: an opacity effect that covers them.
-void set_group_alpha(QWidget* w, int alpha) {
-    int a = std::clamp(alpha, 0, 255);
-    if (a == 255) {
-        w->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(w);
-        w->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(a / 255.0);
+// The background keeps no more pixels than the window can show: a picture larger than
+// all the screens together in both directions is scaled down (aspect kept) to just
+// cover them. Drawn to cover any window, it looks the same as the picture itself.
+QImage within_screens(QImage picture) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (picture.isNull() || !screen) return picture;
+    const QSize most = screen->virtualSize() * screen->devicePixelRatio();
+    const qreal scale = std::max(qreal(most.width()) / picture.width(), qreal(most.height()) / picture.height());
+    if (scale >= 1) return picture;
+    const QSize kept(std::max(1, qCeil(picture.width() * scale)), std::max(1, qCeil(picture.height() * scale)));
+    return picture.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Lives in the window model's `changed` callback: when the model goes (its owner may
@@ -45,10 +46,6 @@ struct ModelSentinel {
     }
 };
 
-bool is_composite(const Control& c) {
-    return c.type() == ControlType::GroupBox || c.type() == ControlType::List;
-}
-
 }  // namespace
 
 WindowWidget::WindowWidget(Window& window, QtPlatform& platform)
@@ -59,7 +56,6 @@ WindowWidget::WindowWidget(Window& window, QtPlatform& platform)
       client_(new QWidget(this)) {
     setMouseTracking(true);
     client_->setMouseTracking(true);
-    setMinimumSize(minimum_width, client_top + minimum_client_height);
     syncing_ = true;
     build_controls();
     auto sentinel = std::make_shared<ModelSentinel>();
@@ -160,8 +156,10 @@ void WindowWidget::on_control_changed(Control& c, QWidget* w, Change what) {
         break;
     }
     case Change::Alpha:
-        if (is_composite(c))
-            set_group_alpha(w, c.alpha());
+        // Each control paints its own alpha; a group box's controls take its alpha too
+        // and repaint with it, as they lie inside its area.
+        if (c.type() == ControlType::List)
+            static_cast<ListWidget*>(w)->alpha_changed();
         else
             w->update();
         break;
@@ -190,15 +188,18 @@ void WindowWidget::apply_window_geometry() {
     if (syncing_ && isVisible()) return;
     bool was = syncing_;
     syncing_ = true;
+    const int min_w = std::max(window_.minimum_width(), minimum_width);
+    const int min_h = std::max(window_.minimum_height(), minimum_client_height);
+    setMinimumSize(min_w, client_top + min_h);
     move(window_.left(), window_.top());
-    resize(std::max(window_.width(), minimum_width),
-           client_top + std::max(window_.height(), minimum_client_height));
+    resize(std::max(window_.width(), min_w), client_top + std::max(window_.height(), min_h));
     syncing_ = was;
 }
 
 void WindowWidget::update_background() {
     if (!skin_ || !*alive_) return;
-    background_ = skin_->plain_background() == 1 ? decode_picture(skin_->background_picture()) : QImage();
+    background_ = QImage();  // the old one goes before the new one is decoded
+    if (skin_->plain_background() == 1) background_ = within_screens(decode_picture(skin_->background_picture()));
     update();
 }
 

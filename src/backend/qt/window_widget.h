@@ -36,6 +36,8 @@ public:
     QWidget* widget_of(const Control& control) const;
     QTimer* timer_of(const Timer& timer) const;
     QRect caption_button_rect(CaptionButton which) const;
+    // The size of the background picture as kept for drawing (empty: the skin's own).
+    QSize background_size() const { return background_.size(); }
     // Ends the binding: model callbacks are removed, timers stop, and no widget
     // touches the model again. The widget itself goes later (deleteLater). A model
     // destroyed while bound ends the binding too.

@@ -1,15 +1,22 @@
 // The Qt platform: the window thread's services, timers, windows and dialogs.
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "backend/qt/message_box.h"
 #include "backend/qt/qt_text.h"
 #include "qt_fixture.h"
 #include "runtime/fatal.h"
@@ -31,13 +38,21 @@ template <class T, class F>
 void when_modal(F act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        if (auto* modal = dynamic_cast<T*>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             act(modal);
         }
     });
     poll->start(10);
+}
+
+// Chooses a file as a user does: its folder, then its name typed into the name field
+// (selectFile leaves the field alone while it has the focus).
+void choose(QFileDialog* box, const QString& path) {
+    box->selectFile(path);
+    if (auto* name = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QFileInfo(path).fileName());
+    static_cast<QDialog*>(box)->accept();
 }
 
 TEST_F(Platform, PostedTasksRunOnTheWindowThreadInTheOrderPosted) {
@@ -193,12 +208,12 @@ TEST_F(Platform, FatalErrorShowsItsBoxCaptionedErrorAndRunsNoFurtherHandler) {
     set_fatal_error_exit([] { throw Ended{}; });
     QString title, text;
     int ticks_at_box = -1;
-    when_modal<QMessageBox>([&](QMessageBox* box) {
+    when_modal<SkinMessageBox>([&](SkinMessageBox* box) {
         title = box->windowTitle();
         text = box->text();
         ticks_at_box = ticks;
         platform.post([&] { ++posted; });
-        QTimer::singleShot(50, box, [box] { box->buttons().front()->click(); });
+        QTimer::singleShot(50, box, [box] { box->button()->click(); });
     });
     EXPECT_THROW(fatal_runtime_error(text_from_utf8("载入启动窗口失败")), Ended);
     set_fatal_error_exit(nullptr);
@@ -241,22 +256,163 @@ TEST_F(Platform, AWindowModelDroppedByItsDestroyingHandlerIsLetGo) {
     EXPECT_EQ(platform.open_window_count(), 1);
 }
 
-TEST_F(Platform, MessageBoxHasOneButtonNoIconAndItsTitle) {
-    QString title, text;
-    QStringList buttons;
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    when_modal<QMessageBox>([&](QMessageBox* box) {
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        for (auto* b : box->buttons()) buttons << b->text();
-        box->buttons().front()->click();
+// The colour the window's caption bar shows at the middle of its title area.
+QRgb caption_colour(QWidget* w) {
+    return w->grab().toImage().pixel(w->width() / 2 - 20, skin::kCaptionHeight / 2 + 6);
+}
+
+TEST_F(Platform, MessageBoxIsSkinnedModalToTheMainWindowAndCentredOnIt) {
+    WindowWidget* main = show();
+    main->move(120, 90);
+    struct Seen {
+        QString title, text;
+        QStringList buttons;
+        bool frameless = false, minimise = true, maximise = true;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget* parent = nullptr;
+        QPoint centre;
+        QRgb caption = 0;
+    } seen;
+    when_modal<SkinMessageBox>([&](SkinMessageBox* box) {
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        for (auto* b : box->findChildren<QAbstractButton*>()) seen.buttons << b->text();
+        seen.frameless = box->windowFlags() & Qt::FramelessWindowHint;
+        seen.minimise = box->windowFlags() & Qt::WindowMinimizeButtonHint;
+        seen.maximise = box->windowFlags() & Qt::WindowMaximizeButtonHint;
+        seen.modality = box->windowModality();
+        seen.parent = box->parentWidget();
+        seen.centre = box->frameGeometry().center();
+        seen.caption = caption_colour(box);
+        box->button()->click();
     });
-    platform.message_box(text_from_utf8("请先等待列表加载完毕"), text_from_utf8("提示"));
-    EXPECT_EQ(title, QStringLiteral("提示"));
-    EXPECT_EQ(text, QStringLiteral("请先等待列表加载完毕"));
-    EXPECT_EQ(icon, QMessageBox::NoIcon);
-    EXPECT_EQ(buttons, QStringList{QStringLiteral("确定")});
+    platform.message_box(text_from_utf8("不支持的音乐文件格式：\r\n/home/u/歌.flac"), text_from_utf8("提示"));
+    EXPECT_EQ(seen.title, QStringLiteral("提示"));
+    EXPECT_EQ(seen.text, QStringLiteral("不支持的音乐文件格式：\n/home/u/歌.flac"));
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("确定")});
+    EXPECT_TRUE(seen.frameless);
+    EXPECT_FALSE(seen.minimise);
+    EXPECT_FALSE(seen.maximise);
+    EXPECT_EQ(seen.modality, Qt::WindowModal);
+    EXPECT_EQ(seen.parent, main);
+    EXPECT_LE((seen.centre - main->frameGeometry().center()).manhattanLength(), 2);
+    // The skin's caption bar, not a plain one.
+    EXPECT_EQ(seen.caption, caption_colour(main));
+}
+
+TEST_F(Platform, MessageBoxClosesByEnterEscapeItsButtonOrItsCaption) {
+    show();
+    const std::pair<const char*, std::function<void(SkinMessageBox*)>> ways[] = {
+        {"Return", [](SkinMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }},
+        {"Enter", [](SkinMessageBox* box) { QTest::keyClick(box, Qt::Key_Enter); }},
+        {"Escape", [](SkinMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"button", [](SkinMessageBox* box) { click(box->button(), box->button()->rect().center()); }},
+        {"caption close", [](SkinMessageBox* box) { click(box, box->close_button_rect().center()); }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        bool up = false;
+        when_modal<SkinMessageBox>([&, close = close](SkinMessageBox* box) {
+            up = box->isVisible();
+            close(box);
+        });
+        platform.message_box(text_from_utf8("请先等待列表加载完毕"), text_from_utf8("提示"));
+        EXPECT_TRUE(up);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(Platform, ADropOfSeveralFilesShowsOneBoxAfterAnother) {
+    auto& target = add<DropTarget>(ControlType::DropTarget, "WindowDropTarget", {});
+    target.register_window();
+    // As the player's drop handler does: one box per refused path, in order.
+    target.files_dropped = [&](const Text& dropped) {
+        const std::string all = utf8_from_text(dropped);
+        for (std::size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
+            platform.message_box(text_from_utf8(all.substr(at, end - at)), text_from_utf8("提示"));
+    };
+    WindowWidget* w = show();
+    QStringList shown;
+    int most_open = 0;
+    std::function<void()> next;
+    next = [&] {
+        when_modal<SkinMessageBox>([&](SkinMessageBox* box) {
+            shown << box->text();
+            const auto tops = QApplication::topLevelWidgets();
+            most_open = std::max<int>(most_open, std::count_if(tops.begin(), tops.end(), [](QWidget* t) {
+                                          return dynamic_cast<SkinMessageBox*>(t) && t->isVisible();
+                                      }));
+            if (shown.size() < 3) next();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    };
+    next();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/m/a.txt"), QUrl::fromLocalFile("/m/b.flac"), QUrl::fromLocalFile("/m/c.ogg")});
+    QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    QDropEvent drop(QPointF(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    process_events();
+    EXPECT_EQ(shown, (QStringList{"/m/a.txt", "/m/b.flac", "/m/c.ogg"}));
+    EXPECT_EQ(most_open, 1);
+}
+
+TEST_F(Platform, FileDialogStartsInPicturesThenInTheLastFolderCentredOnItsWindowAndWide) {
+    QTemporaryDir home;
+    const QString pictures = home.filePath(QStringLiteral("图片")), other = home.filePath(QStringLiteral("壁纸 2"));
+    QDir().mkpath(pictures);
+    QDir().mkpath(other);
+    const QString chosen = other + QStringLiteral("/海.png");
+    QImage(4, 4, QImage::Format_RGB32).save(chosen);
+    QDir().mkpath(home.filePath(QStringLiteral("config")));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(("XDG_PICTURES_DIR=\"" + pictures + "\"\n").toUtf8());
+    dirs.close();
+    const bool had_config = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+
+    show();
+    Window settings("SettingsWindow", "设置窗口");
+    settings.set_geometry(250, 190, 291, 182);  // room on the 800 x 600 test screen to centre on it
+    auto& dialog = static_cast<FileDialog&>(
+        settings.add(std::make_unique<FileDialog>(ControlType::FileDialog, "ImageFileDialog", "通用对话框1")));
+    platform.show_window(settings);
+    QWidget* owner = platform.widget_of(settings);
+
+    QString first_folder, second_folder;
+    QPoint centre;
+    QSize size;
+    QWidget* parent = nullptr;
+    when_modal<QFileDialog>([&](QFileDialog* box) {
+        first_folder = box->directory().absolutePath();
+        centre = box->frameGeometry().center();
+        size = box->size();
+
+        parent = box->parentWidget();
+        choose(box, chosen);
+    });
+    ASSERT_TRUE(platform.open_file_dialog(dialog));
+    dialog.dialog_file_name = {};  // a new opening of the settings window
+    when_modal<QFileDialog>([&](QFileDialog* box) {
+        second_folder = box->directory().absolutePath();
+        box->reject();
+    });
+    EXPECT_FALSE(platform.open_file_dialog(dialog));
+    if (had_config)
+        qputenv("XDG_CONFIG_HOME", old_config);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    platform.close_window(settings);
+
+    EXPECT_EQ(first_folder, QDir(pictures).absolutePath());
+    EXPECT_EQ(second_folder, QDir(other).absolutePath());
+    EXPECT_EQ(parent, owner);
+    EXPECT_LE((centre - owner->frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_GE(size.width(), 700);
+    EXPECT_GE(size.height(), 450);
 }
 
 TEST_F(Platform, FileDialogShowsTitleAndFiltersAndReturnsTheChosenPath) {
@@ -271,8 +427,7 @@ TEST_F(Platform, FileDialogShowsTitleAndFiltersAndReturnsTheChosenPath) {
     when_modal<QFileDialog>([&](QFileDialog* box) {
         title = box->windowTitle();
         filters = box->nameFilters();
-        box->selectFile(chosen);
-        static_cast<QDialog*>(box)->accept();
+        choose(box, chosen);
     });
     ASSERT_TRUE(platform.open_file_dialog(dialog));
     EXPECT_EQ(title, QStringLiteral("选择图片"));

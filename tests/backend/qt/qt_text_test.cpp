@@ -38,6 +38,24 @@ TEST(DroppedText, ANameThatIsNotUtf8KeepsItsBytes) {
     EXPECT_EQ(dropped_text({QUrl::fromEncoded("file:///m/caf%E9%20x.mp3")}), Text("/m/caf\xE9 x.mp3"));
 }
 
+TEST(TextPrefix, TakesWholeCharactersUpToTheCount) {
+    // "a", 歌 (two bytes), U+20000 (four bytes in GB18030), "b".
+    const Text text = Text("a\xb8\xe8\x95\x32\x82\x36") + Text("b");
+    ASSERT_EQ(to_qstring(text), QString::fromUtf8("a歌\xf0\xa0\x80\x80" "b"));
+    const struct {
+        std::size_t chars;
+        const char* expected;
+    } cases[] = {{0, ""},
+                 {1, "a"},
+                 {2, "a歌"},
+                 {3, "a歌\xf0\xa0\x80\x80"},
+                 {4, "a歌\xf0\xa0\x80\x80" "b"},
+                 {99, "a歌\xf0\xa0\x80\x80" "b"}};
+    for (const auto& c : cases) EXPECT_EQ(to_qstring_prefix(text, c.chars), QString::fromUtf8(c.expected)) << c.chars;
+    // A lead byte at the very end stays as whole as to_qstring leaves it.
+    EXPECT_EQ(to_qstring_prefix(Text("ab\xb8"), 5), to_qstring(Text("ab\xb8")));
+}
+
 TEST(NameFilters, DescriptionAndPatternPairsBecomeQtFilters) {
     struct Case {
         const char* filter;

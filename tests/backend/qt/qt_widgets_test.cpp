@@ -2,7 +2,10 @@
 #include <QBuffer>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -104,25 +107,41 @@ TEST_F(Controls, EarlierControlsOfTheFormLieAboveLaterOnes) {
     EXPECT_GT(order.indexOf(widget(hint)), order.indexOf(widget(list)));  // later child = drawn above
 }
 
-TEST_F(Controls, GroupAndListAlphaUseAnOpacityEffectRemovedAtFullAlpha) {
+TEST_F(Controls, GroupAndListPaintTheirAlphaOverAllTheyHoldWithoutAnOffscreenPass) {
     auto& group = add<GroupBox>(ControlType::GroupBox, "NowPlayingGroup", {16, 16, 328, 120});
-    auto& list = add<ListControl>(ControlType::List, "PlaylistView", {16, 144, 328, 240});
-    auto& label = add<Label>(ControlType::Label, "VolumeCaption", {224, 88, 32, 24}, &group);
-    show();
-    for (Control* c : {static_cast<Control*>(&group), static_cast<Control*>(&list)}) {
-        EXPECT_EQ(widget(*c)->graphicsEffect(), nullptr) << c->name();
-        c->set_alpha(200);
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget(*c)->graphicsEffect());
-        ASSERT_NE(effect, nullptr) << c->name();
-        EXPECT_DOUBLE_EQ(effect->opacity(), 200 / 255.0);
-        c->set_alpha(-5);  // drawn clamped
-        EXPECT_DOUBLE_EQ(effect->opacity(), 0.0);
-        c->set_alpha(255);
-        EXPECT_EQ(widget(*c)->graphicsEffect(), nullptr) << c->name();
-    }
-    // A simple control paints with its own opacity: no effect.
-    label.set_alpha(100);
-    EXPECT_EQ(widget(label)->graphicsEffect(), nullptr);
+    auto& list = add<ListControl>(ControlType::List, "PlaylistView", {16, 144, 200, 120});
+    auto& label = add<Label>(ControlType::Label, "VolumeCaption", {10, 24, 200, 16}, &group);
+    label.set_caption(text_from_utf8("当前播放：歌"));
+    add<Slider>(ControlType::Slider, "VolumeSlider", {10, 88, 100, 24}, &group);
+    group.set_caption(text_from_utf8("正在播放"));
+    for (int c = 1; c <= 4; ++c) list.insert_column(c, ListColumn{text_from_utf8("标题"), 90, ColumnKind::Text, 0, 0});
+    for (int r = 1; r <= 8; ++r) list.set_cell_text(list.add_row(false), 2, text_from_utf8("一首歌"));
+    WindowWidget* w = show();
+    process_events();
+    auto shot = [&] { return w->grab().toImage(); };
+    // Alpha 0 on the group and the list: nothing of them shows, not their children,
+    // header or scroll bars either, though the controls inside keep alpha 255.
+    group.set_visible(false);
+    list.set_visible(false);
+    const QImage without = shot();
+    group.set_visible(true);
+    list.set_visible(true);
+    const QImage opaque = shot();
+    EXPECT_NE(opaque, without);
+    group.set_alpha(0);
+    list.set_alpha(0);
+    EXPECT_EQ(shot(), without);
+    // In between: drawn, fainter; no effect over the group or the list.
+    group.set_alpha(120);
+    list.set_alpha(120);
+    const QImage faint = shot();
+    EXPECT_NE(faint, without);
+    EXPECT_NE(faint, opaque);
+    EXPECT_EQ(widget(group)->graphicsEffect(), nullptr);
+    EXPECT_EQ(widget(list)->graphicsEffect(), nullptr);
+    group.set_alpha(255);
+    list.set_alpha(255);
+    EXPECT_EQ(shot(), opaque);
 }
 
 TEST_F(Controls, LabelDrawsNothingAtAlphaZero) {
@@ -181,6 +200,30 @@ TEST_F(Controls, WindowBackgroundIsTheSkinsOwnOrTheUserPictureUnchanged) {
     EXPECT_EQ(colour_at(), own);
 }
 
+TEST_F(Controls, ABackgroundLargerThanTheScreensIsKeptOnlyAsLargeAsTheyAre) {
+    auto& skin = add<WindowSkin>(ControlType::WindowSkin, "MainSkin", {0, 0, 10, 10});
+    WindowWidget* w = show();
+    const QSize screens = QGuiApplication::primaryScreen()->virtualSize();
+    auto png_of = [](QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return Bytes(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    };
+    skin.set_plain_background(1);
+    // Four times the screens across, twice down: scaled to cover them, aspect kept.
+    skin.set_background_picture(png_of(QSize(screens.width() * 4, screens.height() * 2)));
+    EXPECT_EQ(w->background_size(), QSize(screens.width() * 2, screens.height()));
+    EXPECT_EQ(w->grab().toImage().pixelColor(w->width() / 2, WindowWidget::client_top + 50), QColor(Qt::darkCyan));
+    // Smaller than the screens in one direction: kept whole.
+    const QSize tall(screens.width() / 2, screens.height() * 3);
+    skin.set_background_picture(png_of(tall));
+    EXPECT_EQ(w->background_size(), tall);
+}
+
 // ---- the list ----
 
 class List : public WindowFixture {
@@ -204,6 +247,24 @@ protected:
     ListWidget* view = nullptr;
     std::vector<std::string> log;
 };
+
+TEST_F(List, TheWindowKeepsItsMinimumAtWhichTheListShowsThreeRows) {
+    // The player's minimum: 300 x 318, where its list is 268 x 136 and wider columns
+    // need a horizontal scroll bar.
+    window->set_minimum_size(300, 318);
+    list.add_row(false);
+    list.set_geometry(16, 144, 268, 136);
+    WindowWidget* w = platform.widget_of(*window);
+    w->resize(100, 100);
+    EXPECT_EQ(w->client()->size(), QSize(300, 318));
+    EXPECT_EQ(window->width(), 300);
+    EXPECT_EQ(window->height(), 318);
+    process_events();
+    ASSERT_TRUE(view->horizontalScrollBar()->isVisible());
+    EXPECT_GE(view->viewport()->height(), 3 * view->rowHeight(0));
+    // The caption keeps its title room left of its two buttons.
+    EXPECT_GE(w->caption_button_rect(WindowWidget::CaptionButton::Minimise).left(), 200);
+}
 
 TEST_F(List, AClickOnALabelLyingOverTheListReachesTheRowBelow) {
     auto& hint = add<Label>(ControlType::Label, "DropHintLabel", {16, 180, 328, 22});  // over row 1

@@ -1,6 +1,7 @@
 #include "backend/qt/skin_painter.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -203,6 +204,26 @@ TEST(SkinControls, ChineseTextDrawsGlyphsNotBoxes) {
     };
     EXPECT_NE(draw(QStringLiteral("沐")), draw(QStringLiteral("风")));
     EXPECT_NE(draw(QStringLiteral("沐")), canvas(40, 20, Qt::white));
+}
+
+TEST(SkinControls, ALongCaptionIsElidedAsIfItWereMeasuredWhole) {
+    // Narrow glyphs ("i"), wide ones and a mix, far longer than the label shows.
+    for (const QString& unit : {QStringLiteral("i"), QStringLiteral("歌词"), QStringLiteral("Wi 歌.")}) {
+        const QString caption = unit.repeated(20000 / unit.size());
+        const QRect r(0, 0, 310, 16);
+        QImage ours = canvas(310, 16), whole = canvas(310, 16);
+        QPainter p(&ours);
+        paint_label(p, r, caption, Qt::black);
+        p.end();
+        QPainter q(&whole);
+        q.setFont(skin_font());
+        q.setPen(Qt::black);
+        q.setRenderHint(QPainter::TextAntialiasing);
+        q.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(skin_font()).elidedText(caption, Qt::ElideRight, r.width()));
+        q.end();
+        EXPECT_EQ(ours, whole) << unit.toStdString();
+    }
 }
 
 TEST(SkinControls, DegenerateRectanglesAndNullPicturesDoNotFail) {
