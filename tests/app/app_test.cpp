@@ -4,7 +4,6 @@
 // throws, and when a worker thread runs out. A log-out (SIGTERM) while the box is up
 // ends the program as closing the box would. Each case runs in a child process.
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "backend/qt/message_box.h"
 #include "backend/qt/qt_platform.h"
 #include "runtime/fatal.h"
 #include "runtime/services.h"
@@ -46,13 +46,13 @@ char* volatile g_kept;
     CloseOnSignal on_signal([] { std::_Exit(3); });
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [log_out] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = dynamic_cast<qt::SkinMessageBox*>(QApplication::activeModalWidget())) {
             std::fprintf(stderr, "box %s: %s\n", box->windowTitle().toUtf8().constData(),
                          box->text().replace(QLatin1Char('\n'), QStringLiteral(" | ")).toUtf8().constData());
             if (log_out)
                 ::raise(SIGTERM);
             else
-                box->buttons().front()->click();
+                box->button()->click();
         }
     });
     watcher.start(10);
