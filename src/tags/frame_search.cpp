@@ -159,8 +159,14 @@ __attribute__((target("avx512bw"))) Hit next_hit_avx512(const std::uint8_t* data
     const __m512i first_low = table512(p.first_low), first_high = table512(p.first_high);
     const __m512i second_low = table512(p.second_low), second_high = table512(p.second_high);
     const __m512i nibble = _mm512_set1_epi8(0x0F);
+    // Each block is loaded once: the byte after each byte comes from shifting the block
+    // and the next one. Before a last, partial block the loop ends, so of that one only
+    // the first byte is loaded.
+    __m512i x = _mm512_loadu_si512(data + at);
     for (; end - at > kBlock; at += kBlock) {
-        const __m512i x = _mm512_loadu_si512(data + at), y = _mm512_loadu_si512(data + at + 1);
+        const __m512i next = end - at >= 2 * kBlock ? _mm512_loadu_si512(data + at + kBlock)
+                                                    : _mm512_maskz_loadu_epi8(1, data + at + kBlock);
+        const __m512i y = _mm512_alignr_epi8(_mm512_maskz_alignr_epi32(0xFFFF, next, x, 4), x, 1);
         const __m512i a = _mm512_shuffle_epi8(first_low, _mm512_and_si512(x, nibble));
         const __m512i b = _mm512_shuffle_epi8(first_high, _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble));
         const __m512i c = _mm512_shuffle_epi8(second_low, _mm512_and_si512(y, nibble));
@@ -168,6 +174,7 @@ __attribute__((target("avx512bw"))) Hit next_hit_avx512(const std::uint8_t* data
         // a & b & c, then tested against d.
         const std::uint64_t mask = _mm512_test_epi8_mask(_mm512_ternarylogic_epi32(a, b, c, 0x80), d);
         if (mask != 0) return {at, mask};
+        x = next;
     }
     return {at, 0};
 }
