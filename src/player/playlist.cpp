@@ -25,6 +25,10 @@ namespace {
 int measuring_threads() {
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
 }
+// What a file's measuring is asked to read ahead, from its start and from its end,
+// when it is not in memory yet.
+constexpr std::int64_t kFrontAskedFor = 256 * 1024;
+constexpr std::int64_t kEndAskedFor = 4096;
 // Files found and not yet measured, at the most.
 constexpr std::size_t kFilesAhead = 256;
 // Rows waiting for the window thread, at the most, and added in one turn there.
@@ -198,6 +202,12 @@ Text FormatLength(int s) {
 // from the tag at the file's start that the tag reader has loaded.
 Player::FileFacts Player::measure_file(const Text& path) {
     DataFile file = open_data_file(path);
+    // On a cold disk both ends are asked for at once: the tag reader reads the end
+    // first and the start after it, where a picture can make the tag hundreds of KB.
+    if (!file.cached(0)) {
+        file.will_read(0, kFrontAskedFor);
+        file.will_read(file.length() - kEndAskedFor, kEndAskedFor);
+    }
     Bytes front;
     TagRecord tag = ReadTagsOfOpenFile(file, &front);
     const int ms = media_length_ms_of_open_file(

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +118,17 @@ Bytes DataFile::read_bytes(std::int64_t n) {
     position_ += static_cast<std::int64_t>(rest);
     data.resize(got + rest);
     return Bytes(std::move(data));
+}
+
+bool DataFile::cached(std::int64_t offset) const {
+    if (fd_ < 0 || offset < 0 || offset >= length_) return true;
+    std::uint8_t byte;
+    iovec one{&byte, 1};
+    return ::preadv2(fd_, &one, 1, static_cast<off_t>(offset), RWF_NOWAIT) == 1;
+}
+
+void DataFile::will_read(std::int64_t offset, std::int64_t n) const {
+    if (fd_ >= 0 && offset >= 0 && n > 0) ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
 }
 
 bool DataFile::read_data(std::uint8_t* out, int k) {

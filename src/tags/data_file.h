@@ -28,6 +28,11 @@ public:
     bool is_open() const { return fd_ >= 0 || in_memory_; }
     // The system's descriptor of an open file; -1 for none (or a block in memory).
     int descriptor() const { return fd_; }
+    // True when the byte at `offset` can be read without waiting for the disk.
+    bool cached(std::int64_t offset) const;
+    // Tells the system that the n bytes at `offset` will be read soon, so that the disk
+    // can read them while other reads are waited for.
+    void will_read(std::int64_t offset, std::int64_t n) const;
 
     // The file's length in bytes; -1 when it is not open.
     std::int64_t length() const;
