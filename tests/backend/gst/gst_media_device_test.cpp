@@ -2,8 +2,10 @@
 // file as fast as the pipeline can go, and checked the way a listener would hear it.
 #include "backend/gst/gst_media_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include "media/fixture_files.h"
 #include "media/media_length.h"
+#include "runtime/media_play.h"
 #include "text/encoding.h"
 
 namespace mf {
@@ -348,6 +351,156 @@ TEST_F(GstDevice, OpeningAnotherFileStartsItAtZeroWithFullVolume) {
     ASSERT_TRUE(device.volume(left, right));
     EXPECT_EQ(left, 1000);
     EXPECT_EQ(right, 1000);
+}
+
+// What a real-time sink hears: raw 44.1 kHz stereo written by an fdsink that renders
+// each buffer at its time, so the file grows with the wall clock as a sound card would.
+class RealTimeCapture {
+public:
+    RealTimeCapture() : path_(test::scratch_dir() + "/heard.raw") {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    ~RealTimeCapture() {
+        ::close(fd_);
+        fs::remove_all(fs::path(path_).parent_path());
+    }
+    std::string sink() const {
+        return "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! fdsink fd=" +
+               std::to_string(fd_) + " sync=true";
+    }
+    // Frames heard so far.
+    std::size_t frames() const {
+        struct stat st {};
+        ::fstat(fd_, &st);
+        return std::size_t(st.st_size) / 4;
+    }
+    Pcm heard() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Pcm pcm;
+        pcm.rate = 44100;
+        pcm.channels = 2;
+        pcm.channel.assign(2, {});
+        for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
+            for (std::size_t c = 0; c < 2; ++c) {
+                const auto lo = std::uint8_t(b[i + 2 * c]), hi = std::uint8_t(b[i + 2 * c + 1]);
+                pcm.channel[c].push_back(std::int16_t(lo | (hi << 8)) / 32768.0);
+            }
+        return pcm;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+double db(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9)); }
+
+// RMS of the left channel in frames [from, to).
+double rms_frames(const Pcm& pcm, std::size_t from, std::size_t to) {
+    return rms(pcm.channel[0], 1, double(from), double(std::min(to, pcm.channel[0].size())));
+}
+
+double peak_frames(const Pcm& pcm, std::size_t from, std::size_t to) {
+    double peak = 0;
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = from; i < std::min(to, pcm.channel[std::size_t(c)].size()); ++i)
+            peak = std::max(peak, std::abs(pcm.channel[std::size_t(c)][i]));
+    return peak;
+}
+
+constexpr double kToneRms = 0.5 / 1.4142135623730951;  // tone440: a sine of amplitude 0.5
+
+TEST_F(GstDevice, AVolumeChangeIsHeardAtOnce) {
+    RealTimeCapture capture;
+    std::size_t changed_at = 0;
+    {
+        GstMediaDevice device(capture.sink());
+        ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+        ASSERT_TRUE(device.play(0));
+        std::this_thread::sleep_for(800ms);
+        changed_at = capture.frames();
+        ASSERT_TRUE(device.set_volume(250, 250));
+        std::this_thread::sleep_for(700ms);
+    }
+    const Pcm pcm = capture.heard();
+    const std::size_t ms = 44100 / 1000;
+    ASSERT_GT(changed_at, 400 * ms) << "the sink renders in real time";
+    EXPECT_NEAR(db(rms_frames(pcm, changed_at - 100 * ms, changed_at)), db(kToneRms), 0.5) << "before the change";
+    EXPECT_NEAR(db(rms_frames(pcm, changed_at + 200 * ms, changed_at + 400 * ms)), db(kToneRms / 4), 0.5)
+        << "200 ms after the change";
+}
+
+TEST_F(GstDevice, NoSongStartsLouderThanTheVolumeAskedFor) {
+    // The player's order: the slider's level is set while nothing is open (at start-up and
+    // on every move), then each song is stopped, closed, opened, played and set to it.
+    struct Case {
+        const char* name;
+        bool level_known_before;  // asked while nothing was open
+        bool set_before_play;
+    } cases[] = {
+        {"slider set at start-up, then open, play, set", true, false},
+        {"a fresh device: open, set, play", false, true},
+    };
+    const double limit = 0.5 * 0.2 * std::pow(10.0, 1.0 / 20);  // slider 20 + 1 dB
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealTimeCapture capture;
+        std::vector<std::size_t> starts;
+        {
+            MediaPlay media(std::make_unique<GstMediaDevice>(capture.sink()));
+            if (c.level_known_before) media.set_volume(20, 20);
+            for (const char* song : {"tone440.wav", "tone440.mp3", "tone440.wav"}) {
+                starts.push_back(capture.frames());
+                media.stop();
+                media.close();
+                ASSERT_TRUE(media.open(path_text(fixture(song))));
+                if (c.set_before_play) media.set_volume(20, 20);
+                ASSERT_TRUE(media.play(-1));
+                media.set_volume(20, 20);
+                std::this_thread::sleep_for(600ms);
+            }
+        }
+        const Pcm pcm = capture.heard();
+        for (std::size_t start : starts) {
+            const std::size_t first_500ms = start + 44100 / 2;
+            ASSERT_GE(pcm.channel[0].size(), first_500ms);
+            EXPECT_LE(peak_frames(pcm, start, first_500ms), limit) << "song starting at frame " << start;
+            EXPECT_NEAR(db(rms_frames(pcm, start + 44100 / 10, first_500ms)), db(kToneRms * 0.2), 0.5);
+        }
+    }
+}
+
+TEST_F(GstDevice, TheClosingFadeIsHeardToSilence) {
+    RealTimeCapture capture;
+    std::size_t fade_from = 0;
+    {
+        MediaPlay media(std::make_unique<GstMediaDevice>(capture.sink()));
+        media.set_volume(100, 100);
+        ASSERT_TRUE(media.open(path_text(fixture("tone440.wav"))));
+        ASSERT_TRUE(media.play(-1));
+        media.set_volume(100, 100);
+        std::this_thread::sleep_for(500ms);
+        // The player's fade at closing: one step down every 10 ms, then the device goes.
+        int v = 0;
+        media.get_volume(v, v);
+        ASSERT_EQ(v, 100);
+        fade_from = capture.frames();
+        for (int n = v - 1; n >= 0; --n) {
+            media.set_volume(n, n);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    const Pcm pcm = capture.heard();
+    const std::size_t window = 44100 / 20;  // 50 ms
+    ASSERT_GT(pcm.channel[0].size(), fade_from + 4 * window);
+    std::vector<double> levels;
+    for (std::size_t at = fade_from; at + window <= pcm.channel[0].size(); at += window)
+        levels.push_back(rms_frames(pcm, at, at + window));
+    for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_LE(levels[i], levels[i - 1] * 1.02) << "window " << i;
+    EXPECT_LT(levels[4], kToneRms * 0.9) << "falling within 200 ms";
+    const std::size_t end = pcm.channel[0].size();
+    EXPECT_EQ(peak_frames(pcm, end - 44100 / 100, end), 0.0) << "the last step, silence, was heard";
 }
 
 }  // namespace
