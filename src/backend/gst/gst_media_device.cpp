@@ -36,8 +36,9 @@ constexpr const char* kSoundFonts[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
 };
-// FluidSynth's own gain (0.2) leaves General MIDI music far quieter than other files.
-constexpr double kSynthGain = 0.8;
+// A General MIDI song of four parts at velocity 100 comes out near -16 dBFS RMS with
+// its peaks below -2 dBFS: as loud as other music, with room left before clipping.
+constexpr double kSynthGain = 0.3;
 
 int ns_to_ms(gint64 ns) { return static_cast<int>((ns + GST_MSECOND / 2) / GST_MSECOND); }
 

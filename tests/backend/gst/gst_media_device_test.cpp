@@ -282,7 +282,7 @@ TEST_F(GstDevice, MidiNotesSoundAtTheirTimesAcrossATempoChange) {
     EXPECT_NEAR(onsets[2], 1500, 15);
     double peak = 0;
     for (double x : pcm.channel[0]) peak = std::max(peak, std::abs(x));
-    EXPECT_GT(peak, 0.1) << "loud enough to hear";
+    EXPECT_GT(peak, 0.05) << "loud enough to hear";
     EXPECT_LT(peak, 1.0) << "not clipped";
 }
 
@@ -501,6 +501,88 @@ TEST_F(GstDevice, TheClosingFadeIsHeardToSilence) {
     EXPECT_LT(levels[4], kToneRms * 0.9) << "falling within 200 ms";
     const std::size_t end = pcm.channel[0].size();
     EXPECT_EQ(peak_frames(pcm, end - 44100 / 100, end), 0.0) << "the last step, silence, was heard";
+}
+
+// The one-tempo copy of a MIDI file has no name on disk, so a killed player leaves none.
+TEST_F(GstDevice, AMidiFileIsPlayedWithoutATemporaryFile) {
+    char dir[] = "/tmp/mf-tmpdir-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", dir, 1);
+    {
+        GstMediaDevice device("fakesink sync=true");
+        ASSERT_TRUE(device.open(path_text(fixture("tempo.mid"))));
+        ASSERT_TRUE(device.play(0));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(device.position_ms(), 100);
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+    if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(dir);
+}
+
+// A General MIDI song of four bars at 120 bpm, every note at velocity 100: piano
+// chords, held strings, a bass line and a drum kit, as a song file would have them.
+std::vector<std::uint8_t> general_midi_song() {
+    std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 5, 0x01, 0xE0};
+    auto track = [&](const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& events) {
+        std::vector<std::uint8_t> body;
+        for (const auto& [delta, e] : events) {
+            std::vector<std::uint8_t> rev{std::uint8_t(delta & 0x7F)};
+            for (std::uint32_t v = delta >> 7; v; v >>= 7) rev.push_back(std::uint8_t((v & 0x7F) | 0x80));
+            body.insert(body.end(), rev.rbegin(), rev.rend());
+            body.insert(body.end(), e.begin(), e.end());
+        }
+        body.insert(body.end(), {0, 0xFF, 0x2F, 0});
+        const auto n = body.size();
+        file.insert(file.end(), {'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
+                                 std::uint8_t(n)});
+        file.insert(file.end(), body.begin(), body.end());
+    };
+    using Events = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+    track({{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}});
+    // Notes of `length` ticks on `channel`, one group every `step` ticks, for 16 beats.
+    auto notes = [](int channel, int program, std::vector<std::vector<int>> groups, std::uint32_t step, std::uint32_t length) {
+        Events e{{0, {std::uint8_t(0xC0 | channel), std::uint8_t(program)}}};
+        std::uint32_t rest = 0;
+        for (std::uint32_t t = 0, i = 0; t < 16 * 480; t += step, ++i) {
+            const auto& group = groups[i % groups.size()];
+            for (std::size_t k = 0; k < group.size(); ++k)
+                e.push_back({k == 0 ? rest : 0, {std::uint8_t(0x90 | channel), std::uint8_t(group[k]), 100}});
+            for (std::size_t k = 0; k < group.size(); ++k)
+                e.push_back({k == 0 ? length : 0, {std::uint8_t(0x80 | channel), std::uint8_t(group[k]), 0}});
+            rest = step - length;
+        }
+        return e;
+    };
+    track(notes(0, 0, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 960, 900));   // piano
+    track(notes(1, 48, {{48, 55, 64}, {45, 52, 60}}, 1920, 1900));                             // strings
+    track(notes(2, 33, {{36}, {36}, {43}, {41}}, 480, 400));                                    // bass
+    track(notes(9, 0, {{36, 42}, {42}, {38, 42}, {42}}, 240, 120));                             // drums
+    return file;
+}
+
+TEST_F(GstDevice, MidiPlaysAtTheLevelOfOtherMusicWithoutClipping) {
+    // Not in the scratch folder: the capture makes that afresh.
+    const std::string song = (fs::temp_directory_path() / ("mf-gm-song-" + std::to_string(::getpid()) + ".mid")).string();
+    const auto bytes = general_midi_song();
+    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Pcm pcm = capture(song);
+    ASSERT_GT(pcm.seconds(), 7.5);
+    double sum = 0;
+    std::size_t n = 0;
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = std::size_t(pcm.rate / 2); i < std::size_t(pcm.rate * 15 / 2); ++i, ++n)
+            sum += pcm.channel[std::size_t(c)][i] * pcm.channel[std::size_t(c)][i];
+    const double level = db(std::sqrt(sum / double(n)));
+    const double peak = peak_frames(pcm, 0, pcm.channel[0].size());
+    std::printf("General MIDI song at volume 100: %.1f dBFS RMS, peak %.1f dBFS\n", level, db(peak));
+    EXPECT_GE(level, -20.0);
+    EXPECT_LE(level, -12.0);
+    EXPECT_LT(peak, 32767.0 / 32768) << "clipped";
+    fs::remove(song);
 }
 
 }  // namespace
