@@ -1,6 +1,7 @@
 #include "backend/gst/gst_media_device.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,13 @@ int ns_to_ms(gint64 ns) { return static_cast<int>((ns + GST_MSECOND / 2) / GST_M
 
 void ensure_gst_initialised() {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        // FluidSynth loads a sound font with OpenMP: every streaming thread that makes a
+        // synthesiser would keep a team of idle worker threads, each with its own heap.
+        // One thread loads the small General MIDI font in milliseconds all the same.
+        ::setenv("OMP_NUM_THREADS", "1", 0);
+        gst_init(nullptr, nullptr);
+    });
 }
 
 const char* sound_font() {
@@ -204,7 +211,8 @@ bool GstMediaDevice::open(const Text& path) {
     // GStreamer 1.22 plays MIDI files at their first tempo: play a copy at one tempo.
     std::string played = name;
     std::vector<std::uint8_t> bytes;
-    if (is_midi_file(name) && !read_whole_file(name, bytes)) bytes.clear();
+    midi_ = is_midi_file(name);
+    if (midi_ && !read_whole_file(name, bytes)) bytes.clear();
     if (!bytes.empty()) {
         const auto copy = media::smf_single_tempo(bytes);
         if (!copy.empty()) midi_copy_fd_ = memory_file(copy);
@@ -252,6 +260,12 @@ void GstMediaDevice::close() {
         drain_bus();  // old messages must not reach the next file
     }
     release_midi_copy();
+    if (midi_) {
+        // The synthesiser and its sound font were freed on a streaming thread, into that
+        // thread's own heap: give the pages back, or every MIDI song adds megabytes.
+        ::malloc_trim(0);
+        midi_ = false;
+    }
     open_ = failed_ = ended_ = seeking_ = playing_ = prerolled_ = false;
     length_ = last_position_ = 0;
 }

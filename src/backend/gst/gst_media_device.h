@@ -74,6 +74,7 @@ private:
     bool playing_ = false;
     std::chrono::steady_clock::time_point level_changed_;  // while playing
     std::atomic<std::int64_t> buffer_ns_{0};  // duration of the last buffer past the volume
+    bool midi_ = false;                   // the medium is a MIDI file, played by a synthesiser
     int midi_copy_fd_ = -1;               // a MIDI file rewritten to one tempo, in memory
 };
 

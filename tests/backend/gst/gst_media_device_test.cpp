@@ -523,6 +523,27 @@ TEST_F(GstDevice, AMidiFileIsPlayedWithoutATemporaryFile) {
     fs::remove_all(dir);
 }
 
+long thread_count() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
+    return -1;
+}
+
+// Each MIDI song makes a synthesiser on some streaming thread; none may leave threads behind.
+TEST_F(GstDevice, SongAfterSongLeavesNoThreadsBehind) {
+    GstMediaDevice device("fakesink");
+    long after_first = 0;
+    for (int song = 0; song < 6; ++song) {
+        ASSERT_TRUE(device.open(path_text(fixture(song % 2 ? "tempo.mid" : "tone440.mp3"))));
+        ASSERT_TRUE(device.play(0));
+        ASSERT_TRUE(play_to_end(device));
+        device.close();
+        if (song == 1) after_first = thread_count();
+    }
+    EXPECT_LE(thread_count(), after_first + 2);
+}
+
 // A General MIDI song of four bars at 120 bpm, every note at velocity 100: piano
 // chords, held strings, a bass line and a drum kit, as a song file would have them.
 std::vector<std::uint8_t> general_midi_song() {
