@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include "media/media_length.h"
@@ -129,6 +130,45 @@ GstElement* rendering_sink(GstElement* bin) {
     return found;
 }
 
+// A synchronised sink holds one buffer, already past the volume, while it waits for its
+// time, so a change of the volume waits behind it. A WAV file comes in buffers of 40 ms,
+// WMA in 46 ms: such buffers go on in pieces of 20 ms (sharing the memory). MP3 frames
+// (26 ms) and synthesised MIDI pass as they are: every piece costs the sink a wake-up.
+GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+    constexpr GstClockTime kLongest = 30 * GST_MSECOND, kPiece = 20 * GST_MSECOND;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || !GST_BUFFER_DURATION_IS_VALID(buffer) || GST_BUFFER_DURATION(buffer) <= kLongest ||
+        !GST_BUFFER_PTS_IS_VALID(buffer))
+        return GST_PAD_PROBE_OK;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    GstAudioInfo audio;
+    const bool known = caps && gst_audio_info_from_caps(&audio, caps) && GST_AUDIO_INFO_BPF(&audio) > 0 &&
+                       GST_AUDIO_INFO_RATE(&audio) > 0 && GST_AUDIO_INFO_LAYOUT(&audio) == GST_AUDIO_LAYOUT_INTERLEAVED;
+    if (caps) gst_caps_unref(caps);
+    if (!known) return GST_PAD_PROBE_OK;
+    const gsize bpf = static_cast<gsize>(GST_AUDIO_INFO_BPF(&audio));
+    const gsize frames = gst_buffer_get_size(buffer) / bpf;
+    const auto rate = static_cast<guint64>(GST_AUDIO_INFO_RATE(&audio));
+    const gsize piece = std::max<gsize>(gst_util_uint64_scale(kPiece, rate, GST_SECOND), 1);
+    GstFlowReturn flow = GST_FLOW_OK;
+    for (gsize at = 0; at < frames && flow == GST_FLOW_OK; at += piece) {
+        const gsize n = std::min(piece, frames - at);
+        GstBuffer* part = gst_buffer_copy_region(buffer, GST_BUFFER_COPY_ALL, at * bpf, n * bpf);
+        GST_BUFFER_PTS(part) = GST_BUFFER_PTS(buffer) + gst_util_uint64_scale(at, GST_SECOND, rate);
+        GST_BUFFER_DURATION(part) = gst_util_uint64_scale(at + n, GST_SECOND, rate) -
+                                    gst_util_uint64_scale(at, GST_SECOND, rate);
+        GST_BUFFER_OFFSET(part) = GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) + at
+                                                                        : GST_BUFFER_OFFSET_NONE;
+        GST_BUFFER_OFFSET_END(part) = GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) + at + n
+                                                                            : GST_BUFFER_OFFSET_NONE;
+        if (at > 0) GST_BUFFER_FLAG_UNSET(part, GST_BUFFER_FLAG_DISCONT);
+        flow = gst_pad_chain(pad, part);  // the pieces are short: they pass this probe
+    }
+    gst_buffer_unref(buffer);
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = flow;
+    return GST_PAD_PROBE_HANDLED;
+}
+
 // Remembers how long the buffers are that pass the volume: so much audio may still be
 // on its way to the output at an older level.
 GstPadProbeReturn on_buffer_past_volume(GstPad*, GstPadProbeInfo* info, gpointer data) {
@@ -153,6 +193,7 @@ GstMediaDevice::~GstMediaDevice() {
     if (playbin_) {
         gst_element_set_state(playbin_, GST_STATE_NULL);
         if (sink_element_) gst_object_unref(sink_element_);
+        gst_query_unref(position_query_);
         gst_object_unref(bus_);
         gst_object_unref(playbin_);
     }
@@ -183,6 +224,7 @@ bool GstMediaDevice::build_pipeline() {
     gst_element_link_many(convert, panorama, volume, sink, nullptr);
     GstPad* convert_sink = gst_element_get_static_pad(convert, "sink");
     gst_element_add_pad(output, gst_ghost_pad_new("sink", convert_sink));
+    gst_pad_add_probe(convert_sink, GST_PAD_PROBE_TYPE_BUFFER, split_long_buffer, nullptr, nullptr);
     gst_object_unref(convert_sink);
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
     GstPad* volume_src = gst_element_get_static_pad(volume, "src");
@@ -197,6 +239,7 @@ bool GstMediaDevice::build_pipeline() {
     sink_element_ = sink_element;
     playbin_ = playbin;
     bus_ = gst_element_get_bus(playbin);
+    position_query_ = gst_query_new_position(GST_FORMAT_TIME);
     apply_level(out_left_, out_right_);
     return true;
 }
@@ -385,9 +428,12 @@ int GstMediaDevice::position_ms() {
         return length_;
     }
     // The sink itself knows what has been played; asking playbin asks every sink in turn.
-    gint64 ns = 0;
-    if (!seeking_ && gst_element_query_position(sink_element_, GST_FORMAT_TIME, &ns) && ns >= 0)
-        last_position_ = ns_to_ms(ns);
+    gint64 ns = -1;
+    if (!seeking_) {
+        gst_query_set_position(position_query_, GST_FORMAT_TIME, -1);
+        if (gst_element_query(sink_element_, position_query_)) gst_query_parse_position(position_query_, nullptr, &ns);
+    }
+    if (ns >= 0) last_position_ = ns_to_ms(ns);
     // Before the end, never the length: a position of exactly the length means "ended".
     if (length_ > 0) return std::min(last_position_, length_ - 1);
     return last_position_;

@@ -13,6 +13,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
+typedef struct _GstQuery GstQuery;
 
 namespace mf {
 
@@ -57,6 +58,7 @@ private:
     GstElement* panorama_ = nullptr;
     GstElement* volume_ = nullptr;
     GstElement* sink_element_ = nullptr;  // the element that renders: asked for the position
+    GstQuery* position_query_ = nullptr;  // made once: the poll asks ten times a second
 
     bool open_ = false;
     bool failed_ = false;          // an error message arrived since the last open

@@ -2,7 +2,6 @@
 // file as fast as the pipeline can go, and checked the way a listener would hear it.
 #include "backend/gst/gst_media_device.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "media/fixture_files.h"
 #include "media/media_length.h"
 #include "runtime/media_play.h"
+#include "support/real_time_capture.h"
 #include "text/encoding.h"
 
 namespace mf {
@@ -353,45 +353,18 @@ TEST_F(GstDevice, OpeningAnotherFileStartsItAtZeroWithFullVolume) {
     EXPECT_EQ(right, 1000);
 }
 
-// What a real-time sink hears: raw 44.1 kHz stereo written by an fdsink that renders
-// each buffer at its time, so the file grows with the wall clock as a sound card would.
-class RealTimeCapture {
+// A capture in the temporary folder, read back as a Pcm.
+class RealTimeCapture : public test::RealTimeCapture {
 public:
-    RealTimeCapture() : path_(test::scratch_dir() + "/heard.raw") {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    }
-    ~RealTimeCapture() {
-        ::close(fd_);
-        fs::remove_all(fs::path(path_).parent_path());
-    }
-    std::string sink() const {
-        return "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! fdsink fd=" +
-               std::to_string(fd_) + " sync=true";
-    }
-    // Frames heard so far.
-    std::size_t frames() const {
-        struct stat st {};
-        ::fstat(fd_, &st);
-        return std::size_t(st.st_size) / 4;
-    }
-    Pcm heard() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RealTimeCapture()
+        : test::RealTimeCapture((fs::temp_directory_path() / ("mf-heard-" + std::to_string(::getpid()) + ".raw")).string()) {}
+    Pcm pcm() const {
         Pcm pcm;
-        pcm.rate = 44100;
+        pcm.rate = kRate;
         pcm.channels = 2;
-        pcm.channel.assign(2, {});
-        for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
-            for (std::size_t c = 0; c < 2; ++c) {
-                const auto lo = std::uint8_t(b[i + 2 * c]), hi = std::uint8_t(b[i + 2 * c + 1]);
-                pcm.channel[c].push_back(std::int16_t(lo | (hi << 8)) / 32768.0);
-            }
+        pcm.channel = heard();
         return pcm;
     }
-
-private:
-    std::string path_;
-    int fd_ = -1;
 };
 
 double db(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9)); }
@@ -423,7 +396,7 @@ TEST_F(GstDevice, AVolumeChangeIsHeardAtOnce) {
         ASSERT_TRUE(device.set_volume(250, 250));
         std::this_thread::sleep_for(700ms);
     }
-    const Pcm pcm = capture.heard();
+    const Pcm pcm = capture.pcm();
     const std::size_t ms = 44100 / 1000;
     ASSERT_GT(changed_at, 400 * ms) << "the sink renders in real time";
     EXPECT_NEAR(db(rms_frames(pcm, changed_at - 100 * ms, changed_at)), db(kToneRms), 0.5) << "before the change";
@@ -461,7 +434,7 @@ TEST_F(GstDevice, NoSongStartsLouderThanTheVolumeAskedFor) {
                 std::this_thread::sleep_for(600ms);
             }
         }
-        const Pcm pcm = capture.heard();
+        const Pcm pcm = capture.pcm();
         for (std::size_t start : starts) {
             const std::size_t first_500ms = start + 44100 / 2;
             ASSERT_GE(pcm.channel[0].size(), first_500ms);
@@ -491,7 +464,7 @@ TEST_F(GstDevice, TheClosingFadeIsHeardToSilence) {
             std::this_thread::sleep_for(10ms);
         }
     }
-    const Pcm pcm = capture.heard();
+    const Pcm pcm = capture.pcm();
     const std::size_t window = 44100 / 20;  // 50 ms
     ASSERT_GT(pcm.channel[0].size(), fade_from + 4 * window);
     std::vector<double> levels;
