@@ -51,6 +51,12 @@ void ensure_gst_initialised() {
         // synthesiser would keep a team of idle worker threads, each with its own heap.
         // One thread loads the small General MIDI font in milliseconds all the same.
         ::setenv("OMP_NUM_THREADS", "1", 0);
+        // A synthesiser's sound font is megabytes of samples, made and freed on streaming
+        // threads once per MIDI song. glibc raises its mmap threshold after the first
+        // such free, so later fonts land in the threads' heaps, where freed pages stay
+        // resident (+16 MB a pass over a few MIDI songs). A fixed threshold keeps big
+        // blocks in mappings of their own, returned to the system when freed.
+        ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
         gst_init(nullptr, nullptr);
     });
 }
