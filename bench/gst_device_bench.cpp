@@ -189,11 +189,11 @@ int main(int argc, char** argv) {
                 rms_db, peak_db);
 
     // CPU while playing: the device at the player's start-up volume, polled ten times a
-    // second as the player's poll does (the position, the length twice). The three take
+    // second as the player's poll does (the position, the length twice). The four take
     // turns going first, so that none gains from another's warm-up; the ratio is the
     // median of the rounds' ratios, as other work on the machine comes and goes.
     const std::string mp3 = variants.front().path;
-    std::vector<double> ours_cpu, default_cpu, lean_cpu;
+    std::vector<double> ours_cpu, default_cpu, lean_cpu, waking_cpu;
     double poll_seconds = 0;
     long polls = 0;
     auto play_device = [&] {
@@ -212,23 +212,28 @@ int main(int argc, char** argv) {
         }
         ours_cpu.push_back(process_cpu_seconds() - c0);
     };
-    auto play_bare = [&](bool audio_only, std::vector<double>& cpu) {
+    // `wake`: the calling thread wakes every 100 ms, as the player's poll timer does,
+    // and asks nothing: what the poll's cadence costs by itself.
+    auto play_bare = [&](bool audio_only, bool wake, std::vector<double>& cpu) {
         GstElement* playbin = bare_playbin(mp3, "fakesink sync=true", audio_only);
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         gst_element_get_state(playbin, nullptr, nullptr, 10 * GST_SECOND);
         const double c0 = process_cpu_seconds();
         gst_element_set_state(playbin, GST_STATE_PLAYING);
-        std::this_thread::sleep_for(std::chrono::seconds(play_seconds));
+        const auto until = Clock::now() + std::chrono::seconds(play_seconds);
+        if (!wake) std::this_thread::sleep_until(until);
+        while (Clock::now() < until) std::this_thread::sleep_for(100ms);
         cpu.push_back(process_cpu_seconds() - c0);
         gst_element_set_state(playbin, GST_STATE_NULL);
         gst_object_unref(playbin);
     };
     for (int round = 0; round < kRounds; ++round) {
-        for (int turn = 0; turn < 3; ++turn) {
-            switch ((round + turn) % 3) {
+        for (int turn = 0; turn < 4; ++turn) {
+            switch ((round + turn) % 4) {
                 case 0: play_device(); break;
-                case 1: play_bare(false, default_cpu); break;
-                default: play_bare(true, lean_cpu); break;
+                case 1: play_bare(false, false, default_cpu); break;
+                case 2: play_bare(true, false, lean_cpu); break;
+                default: play_bare(true, true, waking_cpu); break;
             }
         }
     }
@@ -246,5 +251,7 @@ int main(int argc, char** argv) {
                 percent(default_cpu), ratio(default_cpu));
     std::printf("playbin (audio flag only)     %6.2f%%   device / this: %.2fx\n", percent(lean_cpu),
                 ratio(lean_cpu));
+    std::printf("the same, woken every 100 ms  %6.2f%%   device / this: %.2fx (the device's own share)\n",
+                percent(waking_cpu), ratio(waking_cpu));
     return 0;
 }
