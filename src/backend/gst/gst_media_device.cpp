@@ -75,9 +75,21 @@ void on_element_setup(GstElement*, GstElement* element, gpointer) {
     g_object_set(element, "synth-gain", kSynthGain, nullptr);
 }
 
+// Opened without blocking, and only when it is (still) a regular file: the path may have
+// been swapped for a FIFO since it was checked.
+int open_regular_file(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool is_midi_file(const std::string& name) {
     std::uint8_t head[4] = {};
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(name);
     if (fd < 0) return false;
     const bool read = ::read(fd, head, sizeof head) == sizeof head;
     ::close(fd);
@@ -85,7 +97,7 @@ bool is_midi_file(const std::string& name) {
 }
 
 bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& out) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(name);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) <= kLargestMidiFile;
