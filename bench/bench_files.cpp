@@ -10,14 +10,14 @@ namespace mf::bench {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 void run(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
 }
+
+namespace {
 
 void put_varlen(std::vector<std::uint8_t>& out, std::uint32_t v) {
     std::vector<std::uint8_t> rev{std::uint8_t(v & 0x7F)};
@@ -32,10 +32,9 @@ void put_track(std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>&
     file.insert(file.end(), body.begin(), body.end());
 }
 
-// A format 1 file of 180 s: eight tracks of eighth notes and, when `tempo_changes`,
-// a tempo map that swings between 100 and 140 bpm every 4 bars; else 120 bpm.
-// Returns its true length in ms.
-double write_midi(const std::string& path, bool tempo_changes) {
+}  // namespace
+
+double write_midi(const std::string& path, bool tempo_changes, double seconds) {
     const int division = 480;
     std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 9, division >> 8, division & 0xFF};
     std::vector<std::uint8_t> tempo;
@@ -43,16 +42,17 @@ double write_midi(const std::string& path, bool tempo_changes) {
     const std::uint64_t bar = 4 * division;
     std::uint64_t tick = 0;
     int change = 0;
-    // Tempo changes every 4 bars until 180 s have passed.
-    while (us < 180e6) {
+    const double end_us = seconds * 1e6;
+    // Tempo changes every 4 bars until the end.
+    while (us < end_us) {
         const std::uint32_t us_per_quarter = tempo_changes ? (change % 2 ? 428571 : 600000) : 500000;
         put_varlen(tempo, tick == 0 ? 0 : std::uint32_t(4 * bar));
         tempo.insert(tempo.end(), {0xFF, 0x51, 3, std::uint8_t(us_per_quarter >> 16), std::uint8_t(us_per_quarter >> 8),
                                    std::uint8_t(us_per_quarter)});
         const double span = 4.0 * bar / division * us_per_quarter;
-        if (us + span >= 180e6) {
-            // The last stretch ends at exactly 180 s.
-            const std::uint64_t ticks = std::uint64_t((180e6 - us) / us_per_quarter * division);
+        if (us + span >= end_us) {
+            // The last stretch ends at the end exactly.
+            const std::uint64_t ticks = std::uint64_t((end_us - us) / us_per_quarter * division);
             tick += ticks;
             us += double(ticks) * us_per_quarter / division;
             put_varlen(tempo, std::uint32_t(ticks));
@@ -83,8 +83,6 @@ double write_midi(const std::string& path, bool tempo_changes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return us / 1000;
 }
-
-}  // namespace
 
 std::vector<Variant> bench_files() {
     const std::string dir = MF_BENCH_DIR;
@@ -118,8 +116,8 @@ std::vector<Variant> bench_files() {
         }
         out.push_back({r.kind, r.name, at(r.file), r.true_ms});
     }
-    out.push_back({"mid", "format 1, 9 tracks, tempo changes", at("tempo.mid"), write_midi(at("tempo.mid"), true)});
-    out.push_back({"mid", "format 1, 9 tracks, one tempo", at("steady.mid"), write_midi(at("steady.mid"), false)});
+    out.push_back({"mid", "format 1, 9 tracks, tempo changes", at("tempo.mid"), write_midi(at("tempo.mid"), true, 180)});
+    out.push_back({"mid", "format 1, 9 tracks, one tempo", at("steady.mid"), write_midi(at("steady.mid"), false, 180)});
     return out;
 }
 

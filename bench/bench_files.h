@@ -17,6 +17,14 @@ struct Variant {
 // Makes what is missing; exits the program when a tool fails.
 std::vector<Variant> bench_files();
 
+// Runs a shell command quietly; exits the program when it fails.
+void run(const std::string& command);
+
+// A format 1 MIDI file of eight tracks of eighth notes and, when `tempo_changes`, a
+// tempo map that swings between 100 and 140 bpm every 4 bars (else 120 bpm), `seconds`
+// long. Returns its true length in ms.
+double write_midi(const std::string& path, bool tempo_changes, double seconds);
+
 // Milliseconds that GStreamer's decoders make of the file; -1 on failure.
 double decoded_ms(const std::string& path);
 

@@ -1,18 +1,25 @@
 // The GStreamer device against a bare playbin on the same files in the same run:
-// open + preroll per format (median), and the CPU time taken while playing a
-// three-minute MP3 in real time. Usage: gst_device_bench [seconds of playing, 20]
+// open + preroll per format (median), what a real-time sink hears of the volume (the
+// latency of a change, the level of the first 100 ms of a song started as the player
+// starts one), and the CPU time taken while playing a three-minute MP3 in real time.
+// Usage: gst_device_bench [seconds of playing, 20]
 #include <gst/gst.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "backend/gst/gst_media_device.h"
 #include "bench_files.h"
+#include "runtime/media_play.h"
+#include "support/real_time_capture.h"
 #include "text/encoding.h"
 
 using Clock = std::chrono::steady_clock;
@@ -26,6 +33,12 @@ constexpr int kRounds = 6;
 double process_cpu_seconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
@@ -56,6 +69,84 @@ double bare_open_ms(const std::string& path) {
     return ms;
 }
 
+constexpr int kRate = mf::test::RealTimeCapture::kRate;
+
+// A real-time sink's capture in the benchmark's folder.
+struct Heard : mf::test::RealTimeCapture {
+    Heard() : RealTimeCapture(std::string(MF_BENCH_DIR) + "/heard.raw") {}
+    std::vector<double> left() const { return heard()[0]; }
+};
+
+double rms(const std::vector<double>& x, std::size_t from, std::size_t to) {
+    to = std::min(to, x.size());
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += x[i] * x[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+double db(double x) { return 20 * std::log10(std::max(x, 1e-9)); }
+
+// Ten volume changes while a sine plays: from the call to the first 5 ms heard at the
+// new level (within 1 dB), in ms. The position the sink reports at the call is what
+// was being heard then.
+std::vector<double> volume_latencies_ms(const std::string& sine, double sine_rms) {
+    Heard heard;
+    std::vector<std::pair<int, int>> changes;  // position at the call, new level
+    {
+        mf::GstMediaDevice device(heard.sink());
+        device.open(mf::text_from_utf8(sine));
+        device.play(0);
+        std::this_thread::sleep_for(500ms);
+        for (int i = 0; i < 10; ++i) {
+            const int level = i % 2 ? 1000 : 250;
+            changes.emplace_back(device.position_ms(), level);
+            device.set_volume(level, level);
+            std::this_thread::sleep_for(400ms);
+        }
+    }
+    const auto x = heard.left();
+    const std::size_t block = kRate / 200;
+    std::vector<double> out;
+    for (const auto& [at_ms, level] : changes) {
+        const double want = db(sine_rms * level / 1000);
+        for (std::size_t i = std::size_t(at_ms) * kRate / 1000; i + block <= x.size(); i += block / 5)
+            if (std::abs(db(rms(x, i, i + block)) - want) < 1.0) {
+                out.push_back(double(i) * 1000 / kRate - at_ms);
+                break;
+            }
+    }
+    return out;
+}
+
+// Songs started as the player starts them, at slider 20: the first 100 ms of each,
+// in dB against the slider's level (RMS and peak, the worst of the starts).
+void first_100ms_levels(const std::vector<std::string>& songs, double sine_rms, double& rms_db, double& peak_db) {
+    Heard heard;
+    std::vector<std::size_t> starts;
+    {
+        mf::MediaPlay media(std::make_unique<mf::GstMediaDevice>(heard.sink()));
+        media.set_volume(20, 20);
+        for (const auto& song : songs) {
+            starts.push_back(heard.frames());
+            media.stop();
+            media.close();
+            media.open(mf::text_from_utf8(song));
+            media.play(-1);
+            media.set_volume(20, 20);
+            std::this_thread::sleep_for(400ms);
+        }
+    }
+    const auto x = heard.left();
+    rms_db = peak_db = -1e9;
+    for (std::size_t start : starts) {
+        const std::size_t end = std::min(x.size(), start + kRate / 10);
+        double peak = 0;
+        for (std::size_t i = start; i < end; ++i) peak = std::max(peak, std::abs(x[i]));
+        rms_db = std::max(rms_db, db(rms(x, start, end)) - db(sine_rms * 0.2));
+        peak_db = std::max(peak_db, db(peak) - db(sine_rms * std::sqrt(2.0) * 0.2));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,49 +170,88 @@ int main(int argc, char** argv) {
         std::printf("%-4s %-36s %10.2f %10.2f\n", v.kind.c_str(), v.name.c_str(), median(ours), median(bare));
     }
 
-    // CPU while playing: the device polled ten times a second as the player does. The
-    // two take turns going first, so that neither gains from the other's warm-up.
+    // What a real-time sink hears of the volume.
+    const std::string dir = MF_BENCH_DIR;
+    const std::string sine = dir + "/sine440.wav";
+    if (access(sine.c_str(), R_OK) != 0)
+        mf::bench::run("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 10 sine 440 vol 0.5");
+    if (access((dir + "/sine440.mp3").c_str(), R_OK) != 0)
+        mf::bench::run("lame --quiet -b 192 '" + sine + "' '" + dir + "/sine440.mp3'");
+    const double sine_rms = 0.5 / std::sqrt(2.0);
+    const auto latencies = volume_latencies_ms(sine, sine_rms);
+    std::printf("\nvolume change to heard on a real-time sink, median of %zu: %.1f ms (max %.1f; target <= 50)\n",
+                latencies.size(), latencies.empty() ? -1.0 : median(latencies),
+                latencies.empty() ? -1.0 : *std::max_element(latencies.begin(), latencies.end()));
+    double rms_db = 0, peak_db = 0;
+    first_100ms_levels({sine, dir + "/sine440.mp3", sine, dir + "/sine440.mp3", sine}, sine_rms, rms_db, peak_db);
+    std::printf("first 100 ms of 5 songs started at slider 20: RMS %+.2f dB, peak %+.2f dB from the slider's level "
+                "(worst; target within 1 dB)\n",
+                rms_db, peak_db);
+
+    // CPU while playing: the device at the player's start-up volume, polled ten times a
+    // second as the player's poll does (the position, the length twice). The four take
+    // turns going first, so that none gains from another's warm-up; the ratio is the
+    // median of the rounds' ratios, as other work on the machine comes and goes.
     const std::string mp3 = variants.front().path;
-    double ours_cpu = 0, default_cpu = 0, lean_cpu = 0;
+    std::vector<double> ours_cpu, default_cpu, lean_cpu, waking_cpu;
+    double poll_seconds = 0;
+    long polls = 0;
     auto play_device = [&] {
         mf::GstMediaDevice device("fakesink sync=true");
         device.open(mf::text_from_utf8(mp3));
         const double c0 = process_cpu_seconds();
         device.play(0);
+        device.set_volume(500, 500);
         const auto until = Clock::now() + std::chrono::seconds(play_seconds);
         while (Clock::now() < until) {
-            device.position_ms();
+            const double t0 = thread_cpu_seconds();
+            if (device.position_ms() == device.length_ms()) device.length_ms();
+            poll_seconds += thread_cpu_seconds() - t0;
+            ++polls;
             std::this_thread::sleep_for(100ms);
         }
-        ours_cpu += process_cpu_seconds() - c0;
+        ours_cpu.push_back(process_cpu_seconds() - c0);
     };
-    auto play_bare = [&](bool audio_only, double& cpu) {
+    // `wake`: the calling thread wakes every 100 ms, as the player's poll timer does,
+    // and asks nothing: what the poll's cadence costs by itself.
+    auto play_bare = [&](bool audio_only, bool wake, std::vector<double>& cpu) {
         GstElement* playbin = bare_playbin(mp3, "fakesink sync=true", audio_only);
         gst_element_set_state(playbin, GST_STATE_PAUSED);
         gst_element_get_state(playbin, nullptr, nullptr, 10 * GST_SECOND);
         const double c0 = process_cpu_seconds();
         gst_element_set_state(playbin, GST_STATE_PLAYING);
-        std::this_thread::sleep_for(std::chrono::seconds(play_seconds));
-        cpu += process_cpu_seconds() - c0;
+        const auto until = Clock::now() + std::chrono::seconds(play_seconds);
+        if (!wake) std::this_thread::sleep_until(until);
+        while (Clock::now() < until) std::this_thread::sleep_for(100ms);
+        cpu.push_back(process_cpu_seconds() - c0);
         gst_element_set_state(playbin, GST_STATE_NULL);
         gst_object_unref(playbin);
     };
     for (int round = 0; round < kRounds; ++round) {
-        for (int turn = 0; turn < 3; ++turn) {
-            switch ((round + turn) % 3) {
+        for (int turn = 0; turn < 4; ++turn) {
+            switch ((round + turn) % 4) {
                 case 0: play_device(); break;
-                case 1: play_bare(false, default_cpu); break;
-                default: play_bare(true, lean_cpu); break;
+                case 1: play_bare(false, false, default_cpu); break;
+                case 2: play_bare(true, false, lean_cpu); break;
+                default: play_bare(true, true, waking_cpu); break;
             }
         }
     }
-    const double played = double(kRounds) * play_seconds;
-    std::printf("\nCPU while playing %s (%d s, %d times each, %% of one core)\n", variants.front().name.c_str(),
+    auto ratio = [&](const std::vector<double>& other) {
+        std::vector<double> r;
+        for (std::size_t i = 0; i < other.size(); ++i) r.push_back(ours_cpu[i] / other[i]);
+        return median(r);
+    };
+    auto percent = [&](const std::vector<double>& cpu) { return 100 * median(cpu) / play_seconds; };
+    std::printf("\nCPU while playing %s (%d s, %d rounds, median, %% of one core)\n", variants.front().name.c_str(),
                 play_seconds, kRounds);
-    std::printf("device                     %6.2f%%\n", 100 * ours_cpu / played);
-    std::printf("playbin (default flags)    %6.2f%%   device / this: %.2fx\n", 100 * default_cpu / played,
-                ours_cpu / default_cpu);
-    std::printf("playbin (audio flag only)  %6.2f%%   device / this: %.2fx\n", 100 * lean_cpu / played,
-                ours_cpu / lean_cpu);
+    std::printf("device, polled as the player  %6.2f%%   (the poll: %.2f us a call)\n", percent(ours_cpu),
+                1e6 * poll_seconds / double(std::max(polls, 1L)));
+    std::printf("playbin (default flags)       %6.2f%%   device / this: %.2fx (target <= 1.1x)\n",
+                percent(default_cpu), ratio(default_cpu));
+    std::printf("playbin (audio flag only)     %6.2f%%   device / this: %.2fx\n", percent(lean_cpu),
+                ratio(lean_cpu));
+    std::printf("the same, woken every 100 ms  %6.2f%%   device / this: %.2fx (the device's own share)\n",
+                percent(waking_cpu), ratio(waking_cpu));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "media/smf.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "media/media_length.h"
 
@@ -22,6 +23,15 @@ void put_varlen(std::vector<std::uint8_t>& out, std::uint32_t v) {
         --n;
         out.push_back(static_cast<std::uint8_t>(bytes[n] | (n > 0 ? 0x80 : 0)));
     }
+}
+
+// Appends by growing the vector first: GCC 12 cannot follow vector::insert at end()
+// after reserve() and reports writes into a region of size 0.
+void put_bytes(std::vector<std::uint8_t>& out, ByteSpan bytes) {
+    if (bytes.empty()) return;
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
 void put_be(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
@@ -100,12 +110,14 @@ std::vector<std::uint8_t> smf_single_tempo(ByteSpan file) {
     };
     std::vector<std::uint8_t> out;
     out.reserve(file.size() + 32);
-    out.insert(out.end(), {'M', 'T', 'h', 'd', 0, 0, 0, 6});
+    const std::uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    put_bytes(out, header);
     put_be(out, static_cast<std::uint32_t>(smf.format), 2);
     put_be(out, static_cast<std::uint32_t>(smf.tracks.size()), 2);
     put_be(out, kSingleTempoDivision, 2);
     for (std::size_t i = 0; i < smf.tracks.size(); ++i) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+        const std::uint8_t track_header[] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
+        put_bytes(out, track_header);
         const std::size_t start = out.size();
         std::uint64_t written = 0;
         auto put_event = [&](std::uint64_t tick, std::uint8_t status, ByteSpan body) {
@@ -113,7 +125,7 @@ std::vector<std::uint8_t> smf_single_tempo(ByteSpan file) {
             written += delta;
             put_varlen(out, static_cast<std::uint32_t>(delta));
             out.push_back(status);
-            out.insert(out.end(), body.begin(), body.end());
+            put_bytes(out, body);
         };
         if (i == 0) {
             const std::uint8_t tempo_body[] = {0x51, 3, kDefaultTempo >> 16, (kDefaultTempo >> 8) & 0xFF,

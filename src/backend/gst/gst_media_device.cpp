@@ -1,6 +1,8 @@
 #include "backend/gst/gst_media_device.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include "media/media_length.h"
@@ -34,14 +38,27 @@ constexpr const char* kSoundFonts[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
 };
-// FluidSynth's own gain (0.2) leaves General MIDI music far quieter than other files.
-constexpr double kSynthGain = 0.8;
+// A General MIDI song of four parts at velocity 100 comes out near -16 dBFS RMS with
+// its peaks below -2 dBFS: as loud as other music, with room left before clipping.
+constexpr double kSynthGain = 0.3;
 
 int ns_to_ms(gint64 ns) { return static_cast<int>((ns + GST_MSECOND / 2) / GST_MSECOND); }
 
 void ensure_gst_initialised() {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        // FluidSynth loads a sound font with OpenMP: every streaming thread that makes a
+        // synthesiser would keep a team of idle worker threads, each with its own heap.
+        // One thread loads the small General MIDI font in milliseconds all the same.
+        ::setenv("OMP_NUM_THREADS", "1", 0);
+        // A synthesiser's sound font is megabytes of samples, made and freed on streaming
+        // threads once per MIDI song. glibc raises its mmap threshold after the first
+        // such free, so later fonts land in the threads' heaps, where freed pages stay
+        // resident (+16 MB a pass over a few MIDI songs). A fixed threshold keeps big
+        // blocks in mappings of their own, returned to the system when freed.
+        ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        gst_init(nullptr, nullptr);
+    });
 }
 
 const char* sound_font() {
@@ -58,9 +75,21 @@ void on_element_setup(GstElement*, GstElement* element, gpointer) {
     g_object_set(element, "synth-gain", kSynthGain, nullptr);
 }
 
+// Opened without blocking, and only when it is (still) a regular file: the path may have
+// been swapped for a FIFO since it was checked.
+int open_regular_file(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool is_midi_file(const std::string& name) {
     std::uint8_t head[4] = {};
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(name);
     if (fd < 0) return false;
     const bool read = ::read(fd, head, sizeof head) == sizeof head;
     ::close(fd);
@@ -68,7 +97,7 @@ bool is_midi_file(const std::string& name) {
 }
 
 bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& out) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(name);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) <= kLargestMidiFile;
@@ -85,24 +114,87 @@ bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& out) {
     return ok;
 }
 
-// A temporary copy of the bytes; its name, or empty when it could not be written.
-std::string write_temporary_file(const std::vector<std::uint8_t>& bytes) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/mf-player-XXXXXX.mid";
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) return {};
+// The bytes in an anonymous in-memory file: it has no name on disk, so nothing is left
+// behind however the process ends. -1 on failure.
+int memory_file(const std::vector<std::uint8_t>& bytes) {
+    const int fd = ::memfd_create("mf-player-midi", MFD_CLOEXEC);
+    if (fd < 0) return -1;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     if (done != bytes.size()) {
-        ::unlink(name.c_str());
-        return {};
+        ::close(fd);
+        return -1;
     }
-    return name;
+    return fd;
+}
+
+// The element that renders in a sink description's bin: a sink that is no bin.
+GstElement* rendering_sink(GstElement* bin) {
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && !GST_IS_BIN(element))
+            found = GST_ELEMENT(gst_object_ref(element));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+// A synchronised sink holds one buffer, already past the volume, while it waits for its
+// time, so a change of the volume waits behind it. A WAV file comes in buffers of 40 ms,
+// WMA in 46 ms: such buffers go on in pieces of 20 ms (sharing the memory). MP3 frames
+// (26 ms) and synthesised MIDI pass as they are: every piece costs the sink a wake-up.
+GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+    constexpr GstClockTime kLongest = 30 * GST_MSECOND, kPiece = 20 * GST_MSECOND;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || !GST_BUFFER_DURATION_IS_VALID(buffer) || GST_BUFFER_DURATION(buffer) <= kLongest ||
+        !GST_BUFFER_PTS_IS_VALID(buffer))
+        return GST_PAD_PROBE_OK;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    GstAudioInfo audio;
+    const bool known = caps && gst_audio_info_from_caps(&audio, caps) && GST_AUDIO_INFO_BPF(&audio) > 0 &&
+                       GST_AUDIO_INFO_RATE(&audio) > 0 && GST_AUDIO_INFO_LAYOUT(&audio) == GST_AUDIO_LAYOUT_INTERLEAVED;
+    if (caps) gst_caps_unref(caps);
+    if (!known) return GST_PAD_PROBE_OK;
+    const gsize bpf = static_cast<gsize>(GST_AUDIO_INFO_BPF(&audio));
+    const gsize frames = gst_buffer_get_size(buffer) / bpf;
+    const auto rate = static_cast<guint64>(GST_AUDIO_INFO_RATE(&audio));
+    const gsize piece = std::max<gsize>(gst_util_uint64_scale(kPiece, rate, GST_SECOND), 1);
+    GstFlowReturn flow = GST_FLOW_OK;
+    for (gsize at = 0; at < frames && flow == GST_FLOW_OK; at += piece) {
+        const gsize n = std::min(piece, frames - at);
+        GstBuffer* part = gst_buffer_copy_region(buffer, GST_BUFFER_COPY_ALL, at * bpf, n * bpf);
+        GST_BUFFER_PTS(part) = GST_BUFFER_PTS(buffer) + gst_util_uint64_scale(at, GST_SECOND, rate);
+        GST_BUFFER_DURATION(part) = gst_util_uint64_scale(at + n, GST_SECOND, rate) -
+                                    gst_util_uint64_scale(at, GST_SECOND, rate);
+        GST_BUFFER_OFFSET(part) = GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) + at
+                                                                        : GST_BUFFER_OFFSET_NONE;
+        GST_BUFFER_OFFSET_END(part) = GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) + at + n
+                                                                            : GST_BUFFER_OFFSET_NONE;
+        if (at > 0) GST_BUFFER_FLAG_UNSET(part, GST_BUFFER_FLAG_DISCONT);
+        flow = gst_pad_chain(pad, part);  // the pieces are short: they pass this probe
+    }
+    gst_buffer_unref(buffer);
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = flow;
+    return GST_PAD_PROBE_HANDLED;
+}
+
+// Remembers how long the buffers are that pass the volume: so much audio may still be
+// on its way to the output at an older level.
+GstPadProbeReturn on_buffer_past_volume(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (buffer && GST_BUFFER_DURATION_IS_VALID(buffer))
+        static_cast<std::atomic<std::int64_t>*>(data)->store(static_cast<std::int64_t>(GST_BUFFER_DURATION(buffer)),
+                                                            std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
 }
 
 }  // namespace
@@ -118,6 +210,9 @@ GstMediaDevice::~GstMediaDevice() {
     close();
     if (playbin_) {
         gst_element_set_state(playbin_, GST_STATE_NULL);
+        if (sink_element_) gst_object_unref(sink_element_);
+        gst_query_unref(position_query_);
+        gst_object_unref(bus_);
         gst_object_unref(playbin_);
     }
 }
@@ -127,32 +222,43 @@ bool GstMediaDevice::build_pipeline() {
     // GStreamer is loaded with the first song, not at start-up: a player that only
     // lists files never pays its memory and time.
     ensure_gst_initialised();
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    if (!playbin) return false;
     GError* error = nullptr;
-    GstElement* filter = gst_parse_bin_from_description(
-        "audioconvert ! audiopanorama method=simple name=panorama ! volume name=volume", TRUE, &error);
-    if (!filter) {
-        g_clear_error(&error);
-        gst_object_unref(playbin);
-        return false;
-    }
     GstElement* sink = gst_parse_bin_from_description(sink_.c_str(), TRUE, &error);
-    if (!sink) {
-        g_clear_error(&error);
-        gst_object_unref(filter);
-        gst_object_unref(playbin);
+    g_clear_error(&error);  // a description may parse with a warning
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
+    GstElement* volume = gst_element_factory_make("volume", nullptr);
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* sink_element = sink ? rendering_sink(sink) : nullptr;
+    if (!sink || !convert || !panorama || !volume || !playbin || !sink_element) {
+        for (GstElement* e : {sink, convert, panorama, volume, playbin, sink_element})
+            if (e) gst_object_unref(gst_object_ref_sink(e));
         return false;
     }
-    g_clear_error(&error);  // a description may parse with a warning
-    panorama_ = gst_bin_get_by_name(GST_BIN(filter), "panorama");
-    volume_ = gst_bin_get_by_name(GST_BIN(filter), "volume");
-    g_object_set(playbin, "flags", kPlayFlagAudio, "audio-filter", filter, "audio-sink", sink, nullptr);
+    // Left/right and volume sit right before the sink: in playbin's audio filter they
+    // would act ahead of about a second of buffered audio.
+    GstElement* output = gst_bin_new("output");
+    gst_bin_add_many(GST_BIN(output), convert, panorama, volume, sink, nullptr);
+    gst_element_link_many(convert, panorama, volume, sink, nullptr);
+    GstPad* convert_sink = gst_element_get_static_pad(convert, "sink");
+    gst_element_add_pad(output, gst_ghost_pad_new("sink", convert_sink));
+    gst_pad_add_probe(convert_sink, GST_PAD_PROBE_TYPE_BUFFER, split_long_buffer, nullptr, nullptr);
+    gst_object_unref(convert_sink);
+    gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
+    GstPad* volume_src = gst_element_get_static_pad(volume, "src");
+    gst_pad_add_probe(volume_src, GST_PAD_PROBE_TYPE_BUFFER, on_buffer_past_volume, &buffer_ns_, nullptr);
+    gst_object_unref(volume_src);
+
+    g_object_set(playbin, "flags", kPlayFlagAudio, "audio-sink", output, nullptr);
     g_signal_connect(playbin, "element-setup", G_CALLBACK(on_element_setup), nullptr);
-    // The elements hold their own references; ours are not needed past the pipeline's life.
-    gst_object_unref(panorama_);
-    gst_object_unref(volume_);
+    // The elements live as long as the pipeline, which outlives every use of them.
+    panorama_ = panorama;
+    volume_ = volume;
+    sink_element_ = sink_element;
     playbin_ = playbin;
+    bus_ = gst_element_get_bus(playbin);
+    position_query_ = gst_query_new_position(GST_FORMAT_TIME);
+    apply_level(out_left_, out_right_);
     return true;
 }
 
@@ -166,28 +272,33 @@ bool GstMediaDevice::open(const Text& path) {
     // GStreamer 1.22 plays MIDI files at their first tempo: play a copy at one tempo.
     std::string played = name;
     std::vector<std::uint8_t> bytes;
-    if (is_midi_file(name) && !read_whole_file(name, bytes)) bytes.clear();
+    midi_ = is_midi_file(name);
+    if (midi_ && !read_whole_file(name, bytes)) bytes.clear();
     if (!bytes.empty()) {
         const auto copy = media::smf_single_tempo(bytes);
-        if (!copy.empty()) temporary_file_ = write_temporary_file(copy);
-        if (!temporary_file_.empty()) played = temporary_file_;
+        if (!copy.empty()) midi_copy_fd_ = memory_file(copy);
+        if (midi_copy_fd_ >= 0) played = "/proc/self/fd/" + std::to_string(midi_copy_fd_);
     }
     bytes.clear();
 
     gchar* uri = gst_filename_to_uri(played.c_str(), nullptr);
     if (!uri) {
-        remove_temporary_file();
+        release_midi_copy();
         return false;
     }
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
+    // A newly opened device reports full volume, yet is heard at the last level asked
+    // for until the player sets its own: no song starts louder than the slider.
     left_ = right_ = 1000;
-    apply_volume();
-    failed_ = ended_ = seeking_ = false;
+    failed_ = ended_ = seeking_ = playing_ = false;
 
     bool ok = gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE &&
               gst_element_get_state(playbin_, nullptr, nullptr, kOpenTimeLimit) == GST_STATE_CHANGE_SUCCESS;
     open_ = true;
+    prerolled_ = true;
+    preroll_left_ = out_left_;
+    preroll_right_ = out_right_;
     drain_bus();
     gint audio_streams = 0;
     if (ok) g_object_get(playbin_, "n-audio", &audio_streams, nullptr);
@@ -205,22 +316,46 @@ bool GstMediaDevice::open(const Text& path) {
 
 void GstMediaDevice::close() {
     if (playbin_) {
+        wait_until_level_heard();
         gst_element_set_state(playbin_, GST_STATE_NULL);
         drain_bus();  // old messages must not reach the next file
     }
-    remove_temporary_file();
-    open_ = failed_ = ended_ = seeking_ = false;
+    release_midi_copy();
+    if (midi_) {
+        // The synthesiser and its sound font were freed on a streaming thread, into that
+        // thread's own heap: give the pages back, or every MIDI song adds megabytes.
+        ::malloc_trim(0);
+        midi_ = false;
+    }
+    open_ = failed_ = ended_ = seeking_ = playing_ = prerolled_ = false;
     length_ = last_position_ = 0;
 }
 
-void GstMediaDevice::remove_temporary_file() {
-    if (!temporary_file_.empty()) ::unlink(temporary_file_.c_str());
-    temporary_file_.clear();
+// A close right after a volume change (the fade at the end of the program) lets the
+// audio that passed the volume at the older level reach the output first, so that the
+// last step is heard rather than cut.
+void GstMediaDevice::wait_until_level_heard() {
+    if (!open_ || !playing_ || ended_) return;
+    GstClockTime latency = 0;
+    GstQuery* query = gst_query_new_latency();
+    if (gst_element_query(sink_element_, query)) gst_query_parse_latency(query, nullptr, &latency, nullptr);
+    gst_query_unref(query);
+    // A synchronised sink holds one buffer, made at the older level, while it waits for
+    // its time; the next one made after the change is heard one buffer later.
+    const std::int64_t buffer = buffer_ns_.load(std::memory_order_relaxed);
+    const auto pending = std::chrono::nanoseconds(std::min<std::int64_t>(
+        static_cast<std::int64_t>(latency) + 2 * buffer + 10 * GST_MSECOND, 500 * GST_MSECOND));
+    const auto until = level_changed_ + pending;
+    if (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
+}
+
+void GstMediaDevice::release_midi_copy() {
+    if (midi_copy_fd_ >= 0) ::close(midi_copy_fd_);
+    midi_copy_fd_ = -1;
 }
 
 void GstMediaDevice::drain_bus() {
-    GstBus* bus = gst_element_get_bus(playbin_);
-    while (GstMessage* message = gst_bus_pop(bus)) {
+    while (GstMessage* message = gst_bus_pop(bus_)) {
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_EOS:
                 // Calls drain the bus before they seek, so an end seen here is the
@@ -239,7 +374,6 @@ void GstMediaDevice::drain_bus() {
         }
         gst_message_unref(message);
     }
-    gst_object_unref(bus);
     if (seeking_ && std::chrono::steady_clock::now() - seek_started_ > kSeekSettleLimit) seeking_ = false;
 }
 
@@ -259,30 +393,47 @@ bool GstMediaDevice::seek_to(int ms) {
 bool GstMediaDevice::play(int from_ms) {
     if (!open_) return false;
     drain_bus();
+    // A preroll made at another level than the one now asked for is made again, so the
+    // first sample heard is at the level asked for.
+    const bool stale = prerolled_ && (preroll_left_ != out_left_ || preroll_right_ != out_right_);
+    if (from_ms < 0 && stale && !ended_) from_ms = last_position_;
     if (from_ms >= 0 && !seek_to(from_ms)) return false;
-    return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    prerolled_ = false;
+    playing_ = true;
+    return true;
 }
 
 bool GstMediaDevice::pause() {
     if (!open_) return false;
     drain_bus();
     last_position_ = position_ms();
-    return gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+    playing_ = false;
+    return true;
 }
 
 bool GstMediaDevice::resume() {
     if (!open_) return false;
     drain_bus();
-    return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    prerolled_ = false;
+    playing_ = true;
+    return true;
 }
 
 bool GstMediaDevice::stop() {
     if (!open_) return false;
     drain_bus();
     if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+    playing_ = false;
     gst_element_get_state(playbin_, nullptr, nullptr, kStateTimeLimit);
     drain_bus();
-    return seek_to(0);
+    if (!seek_to(0)) return false;
+    prerolled_ = true;
+    preroll_left_ = out_left_;
+    preroll_right_ = out_right_;
+    return true;
 }
 
 int GstMediaDevice::position_ms() {
@@ -294,9 +445,13 @@ int GstMediaDevice::position_ms() {
         if (length_ == 0) length_ = std::max(pipeline_duration_ms(), last_position_);
         return length_;
     }
-    gint64 ns = 0;
-    if (!seeking_ && gst_element_query_position(playbin_, GST_FORMAT_TIME, &ns) && ns >= 0)
-        last_position_ = ns_to_ms(ns);
+    // The sink itself knows what has been played; asking playbin asks every sink in turn.
+    gint64 ns = -1;
+    if (!seeking_) {
+        gst_query_set_position(position_query_, GST_FORMAT_TIME, -1);
+        if (gst_element_query(sink_element_, position_query_)) gst_query_parse_position(position_query_, nullptr, &ns);
+    }
+    if (ns >= 0) last_position_ = ns_to_ms(ns);
     // Before the end, never the length: a position of exactly the length means "ended".
     if (length_ > 0) return std::min(last_position_, length_ - 1);
     return last_position_;
@@ -315,10 +470,13 @@ int GstMediaDevice::pipeline_duration_ms() {
 }
 
 bool GstMediaDevice::set_volume(int left, int right) {
+    left = std::clamp(left, 0, 1000);
+    right = std::clamp(right, 0, 1000);
+    // Asked while nothing is open, the level is what the next song starts at.
+    apply_level(left, right);
     if (!open_) return false;
-    left_ = std::clamp(left, 0, 1000);
-    right_ = std::clamp(right, 0, 1000);
-    apply_volume();
+    left_ = left;
+    right_ = right;
     return true;
 }
 
@@ -333,11 +491,15 @@ bool GstMediaDevice::volume(int& left, int& right) {
 }
 
 // The louder channel sets the volume; the panorama turns the other one down by its ratio.
-void GstMediaDevice::apply_volume() {
-    const int louder = std::max(left_, right_);
+void GstMediaDevice::apply_level(int left, int right) {
+    if (left != out_left_ || right != out_right_) level_changed_ = std::chrono::steady_clock::now();
+    out_left_ = left;
+    out_right_ = right;
+    if (!playbin_) return;
+    const int louder = std::max(left, right);
     float panorama = 0.0f;
-    if (louder > 0 && left_ >= right_) panorama = static_cast<float>(right_) / left_ - 1.0f;
-    else if (louder > 0) panorama = 1.0f - static_cast<float>(left_) / right_;
+    if (louder > 0 && left >= right) panorama = static_cast<float>(right) / left - 1.0f;
+    else if (louder > 0) panorama = 1.0f - static_cast<float>(left) / right;
     g_object_set(panorama_, "panorama", panorama, nullptr);
     g_object_set(volume_, "volume", louder / 1000.0, nullptr);
 }

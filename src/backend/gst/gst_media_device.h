@@ -1,14 +1,19 @@
-// The media device on GStreamer: one playbin, our own audio filter (left/right and
-// volume) and a sink chosen by the caller, the environment or GStreamer. Every call
-// drains the bus itself, so no GLib main loop is needed.
+// The media device on GStreamer: one playbin whose audio sink is our own bin (left/right
+// and volume just before the sink, so a change is heard at once) ending in a sink chosen
+// by the caller, the environment or GStreamer. Every call drains the bus itself, so no
+// GLib main loop is needed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "runtime/media_device.h"
 
 typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstQuery GstQuery;
 
 namespace mf {
 
@@ -43,13 +48,17 @@ private:
     bool build_pipeline();
     void drain_bus();
     bool seek_to(int ms);
-    void apply_volume();
-    void remove_temporary_file();
+    void apply_level(int left, int right);
+    void wait_until_level_heard();
+    void release_midi_copy();
 
     std::string sink_;
     GstElement* playbin_ = nullptr;
+    GstBus* bus_ = nullptr;
     GstElement* panorama_ = nullptr;
     GstElement* volume_ = nullptr;
+    GstElement* sink_element_ = nullptr;  // the element that renders: asked for the position
+    GstQuery* position_query_ = nullptr;  // made once: the poll asks ten times a second
 
     bool open_ = false;
     bool failed_ = false;          // an error message arrived since the last open
@@ -58,8 +67,17 @@ private:
     int last_position_ = 0;        // ms, reported while the pipeline cannot answer
     bool seeking_ = false;         // a flushing seek has not settled yet
     std::chrono::steady_clock::time_point seek_started_;
-    int left_ = 1000, right_ = 1000;
-    std::string temporary_file_;   // a MIDI file rewritten to one tempo
+    int left_ = 1000, right_ = 1000;  // the volume as the device reports it
+    // What is heard: the last level asked for, also while nothing was open, so that a new
+    // song prerolls at the player's level rather than at full volume.
+    int out_left_ = 1000, out_right_ = 1000;
+    bool prerolled_ = false;              // holds a preroll that has not been played yet
+    int preroll_left_ = 1000, preroll_right_ = 1000;  // the level that preroll passed at
+    bool playing_ = false;
+    std::chrono::steady_clock::time_point level_changed_;  // while playing
+    std::atomic<std::int64_t> buffer_ns_{0};  // duration of the last buffer past the volume
+    bool midi_ = false;                   // the medium is a MIDI file, played by a synthesiser
+    int midi_copy_fd_ = -1;               // a MIDI file rewritten to one tempo, in memory
 };
 
 }  // namespace mf

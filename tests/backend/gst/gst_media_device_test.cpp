@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include "media/fixture_files.h"
 #include "media/media_length.h"
+#include "runtime/media_play.h"
+#include "support/real_time_capture.h"
 #include "text/encoding.h"
 
 namespace mf {
@@ -280,7 +283,7 @@ TEST_F(GstDevice, MidiNotesSoundAtTheirTimesAcrossATempoChange) {
     EXPECT_NEAR(onsets[2], 1500, 15);
     double peak = 0;
     for (double x : pcm.channel[0]) peak = std::max(peak, std::abs(x));
-    EXPECT_GT(peak, 0.1) << "loud enough to hear";
+    EXPECT_GT(peak, 0.05) << "loud enough to hear";
     EXPECT_LT(peak, 1.0) << "not clipped";
 }
 
@@ -383,6 +386,232 @@ TEST_F(GstDevice, OpeningAnotherFileStartsItAtZeroWithFullVolume) {
     ASSERT_TRUE(device.volume(left, right));
     EXPECT_EQ(left, 1000);
     EXPECT_EQ(right, 1000);
+}
+
+// A capture in the temporary folder, read back as a Pcm.
+class RealTimeCapture : public test::RealTimeCapture {
+public:
+    RealTimeCapture()
+        : test::RealTimeCapture((fs::temp_directory_path() / ("mf-heard-" + std::to_string(::getpid()) + ".raw")).string()) {}
+    Pcm pcm() const {
+        Pcm pcm;
+        pcm.rate = kRate;
+        pcm.channels = 2;
+        pcm.channel = heard();
+        return pcm;
+    }
+};
+
+double db(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9)); }
+
+// RMS of the left channel in frames [from, to).
+double rms_frames(const Pcm& pcm, std::size_t from, std::size_t to) {
+    return rms(pcm.channel[0], 1, double(from), double(std::min(to, pcm.channel[0].size())));
+}
+
+double peak_frames(const Pcm& pcm, std::size_t from, std::size_t to) {
+    double peak = 0;
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = from; i < std::min(to, pcm.channel[std::size_t(c)].size()); ++i)
+            peak = std::max(peak, std::abs(pcm.channel[std::size_t(c)][i]));
+    return peak;
+}
+
+constexpr double kToneRms = 0.5 / 1.4142135623730951;  // tone440: a sine of amplitude 0.5
+
+TEST_F(GstDevice, AVolumeChangeIsHeardAtOnce) {
+    RealTimeCapture capture;
+    std::size_t changed_at = 0;
+    {
+        GstMediaDevice device(capture.sink());
+        ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+        ASSERT_TRUE(device.play(0));
+        std::this_thread::sleep_for(800ms);
+        changed_at = capture.frames();
+        ASSERT_TRUE(device.set_volume(250, 250));
+        std::this_thread::sleep_for(700ms);
+    }
+    const Pcm pcm = capture.pcm();
+    const std::size_t ms = 44100 / 1000;
+    ASSERT_GT(changed_at, 400 * ms) << "the sink renders in real time";
+    EXPECT_NEAR(db(rms_frames(pcm, changed_at - 100 * ms, changed_at)), db(kToneRms), 0.5) << "before the change";
+    EXPECT_NEAR(db(rms_frames(pcm, changed_at + 200 * ms, changed_at + 400 * ms)), db(kToneRms / 4), 0.5)
+        << "200 ms after the change";
+}
+
+TEST_F(GstDevice, NoSongStartsLouderThanTheVolumeAskedFor) {
+    // The player's order: the slider's level is set while nothing is open (at start-up and
+    // on every move), then each song is stopped, closed, opened, played and set to it.
+    struct Case {
+        const char* name;
+        bool level_known_before;  // asked while nothing was open
+        bool set_before_play;
+    } cases[] = {
+        {"slider set at start-up, then open, play, set", true, false},
+        {"a fresh device: open, set, play", false, true},
+    };
+    const double limit = 0.5 * 0.2 * std::pow(10.0, 1.0 / 20);  // slider 20 + 1 dB
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealTimeCapture capture;
+        std::vector<std::size_t> starts;
+        {
+            MediaPlay media(std::make_unique<GstMediaDevice>(capture.sink()));
+            if (c.level_known_before) media.set_volume(20, 20);
+            for (const char* song : {"tone440.wav", "tone440.mp3", "tone440.wav"}) {
+                starts.push_back(capture.frames());
+                media.stop();
+                media.close();
+                ASSERT_TRUE(media.open(path_text(fixture(song))));
+                if (c.set_before_play) media.set_volume(20, 20);
+                ASSERT_TRUE(media.play(-1));
+                media.set_volume(20, 20);
+                std::this_thread::sleep_for(600ms);
+            }
+        }
+        const Pcm pcm = capture.pcm();
+        for (std::size_t start : starts) {
+            const std::size_t first_500ms = start + 44100 / 2;
+            ASSERT_GE(pcm.channel[0].size(), first_500ms);
+            EXPECT_LE(peak_frames(pcm, start, first_500ms), limit) << "song starting at frame " << start;
+            EXPECT_NEAR(db(rms_frames(pcm, start + 44100 / 10, first_500ms)), db(kToneRms * 0.2), 0.5);
+        }
+    }
+}
+
+TEST_F(GstDevice, TheClosingFadeIsHeardToSilence) {
+    RealTimeCapture capture;
+    std::size_t fade_from = 0;
+    {
+        MediaPlay media(std::make_unique<GstMediaDevice>(capture.sink()));
+        media.set_volume(100, 100);
+        ASSERT_TRUE(media.open(path_text(fixture("tone440.wav"))));
+        ASSERT_TRUE(media.play(-1));
+        media.set_volume(100, 100);
+        std::this_thread::sleep_for(500ms);
+        // The player's fade at closing: one step down every 10 ms, then the device goes.
+        int v = 0;
+        media.get_volume(v, v);
+        ASSERT_EQ(v, 100);
+        fade_from = capture.frames();
+        for (int n = v - 1; n >= 0; --n) {
+            media.set_volume(n, n);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    const Pcm pcm = capture.pcm();
+    const std::size_t window = 44100 / 20;  // 50 ms
+    ASSERT_GT(pcm.channel[0].size(), fade_from + 4 * window);
+    std::vector<double> levels;
+    for (std::size_t at = fade_from; at + window <= pcm.channel[0].size(); at += window)
+        levels.push_back(rms_frames(pcm, at, at + window));
+    for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_LE(levels[i], levels[i - 1] * 1.02) << "window " << i;
+    EXPECT_LT(levels[4], kToneRms * 0.9) << "falling within 200 ms";
+    const std::size_t end = pcm.channel[0].size();
+    EXPECT_EQ(peak_frames(pcm, end - 44100 / 100, end), 0.0) << "the last step, silence, was heard";
+}
+
+// The one-tempo copy of a MIDI file has no name on disk, so a killed player leaves none.
+TEST_F(GstDevice, AMidiFileIsPlayedWithoutATemporaryFile) {
+    char dir[] = "/tmp/mf-tmpdir-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", dir, 1);
+    {
+        GstMediaDevice device("fakesink sync=true");
+        ASSERT_TRUE(device.open(path_text(fixture("tempo.mid"))));
+        ASSERT_TRUE(device.play(0));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(device.position_ms(), 100);
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+    if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(dir);
+}
+
+long thread_count() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
+    return -1;
+}
+
+// Each MIDI song makes a synthesiser on some streaming thread; none may leave threads behind.
+TEST_F(GstDevice, SongAfterSongLeavesNoThreadsBehind) {
+    GstMediaDevice device("fakesink");
+    long after_first = 0;
+    for (int song = 0; song < 6; ++song) {
+        ASSERT_TRUE(device.open(path_text(fixture(song % 2 ? "tempo.mid" : "tone440.mp3"))));
+        ASSERT_TRUE(device.play(0));
+        ASSERT_TRUE(play_to_end(device));
+        device.close();
+        if (song == 1) after_first = thread_count();
+    }
+    EXPECT_LE(thread_count(), after_first + 2);
+}
+
+// A General MIDI song of four bars at 120 bpm, every note at velocity 100: piano
+// chords, held strings, a bass line and a drum kit, as a song file would have them.
+std::vector<std::uint8_t> general_midi_song() {
+    std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 5, 0x01, 0xE0};
+    auto track = [&](const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& events) {
+        std::vector<std::uint8_t> body;
+        for (const auto& [delta, e] : events) {
+            std::vector<std::uint8_t> rev{std::uint8_t(delta & 0x7F)};
+            for (std::uint32_t v = delta >> 7; v; v >>= 7) rev.push_back(std::uint8_t((v & 0x7F) | 0x80));
+            body.insert(body.end(), rev.rbegin(), rev.rend());
+            body.insert(body.end(), e.begin(), e.end());
+        }
+        body.insert(body.end(), {0, 0xFF, 0x2F, 0});
+        const auto n = body.size();
+        file.insert(file.end(), {'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
+                                 std::uint8_t(n)});
+        file.insert(file.end(), body.begin(), body.end());
+    };
+    using Events = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+    track({{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}});
+    // Notes of `length` ticks on `channel`, one group every `step` ticks, for 16 beats.
+    auto notes = [](int channel, int program, std::vector<std::vector<int>> groups, std::uint32_t step, std::uint32_t length) {
+        Events e{{0, {std::uint8_t(0xC0 | channel), std::uint8_t(program)}}};
+        std::uint32_t rest = 0;
+        for (std::uint32_t t = 0, i = 0; t < 16 * 480; t += step, ++i) {
+            const auto& group = groups[i % groups.size()];
+            for (std::size_t k = 0; k < group.size(); ++k)
+                e.push_back({k == 0 ? rest : 0, {std::uint8_t(0x90 | channel), std::uint8_t(group[k]), 100}});
+            for (std::size_t k = 0; k < group.size(); ++k)
+                e.push_back({k == 0 ? length : 0, {std::uint8_t(0x80 | channel), std::uint8_t(group[k]), 0}});
+            rest = step - length;
+        }
+        return e;
+    };
+    track(notes(0, 0, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 960, 900));   // piano
+    track(notes(1, 48, {{48, 55, 64}, {45, 52, 60}}, 1920, 1900));                             // strings
+    track(notes(2, 33, {{36}, {36}, {43}, {41}}, 480, 400));                                    // bass
+    track(notes(9, 0, {{36, 42}, {42}, {38, 42}, {42}}, 240, 120));                             // drums
+    return file;
+}
+
+TEST_F(GstDevice, MidiPlaysAtTheLevelOfOtherMusicWithoutClipping) {
+    // Not in the scratch folder: the capture makes that afresh.
+    const std::string song = (fs::temp_directory_path() / ("mf-gm-song-" + std::to_string(::getpid()) + ".mid")).string();
+    const auto bytes = general_midi_song();
+    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Pcm pcm = capture(song);
+    ASSERT_GT(pcm.seconds(), 7.5);
+    double sum = 0;
+    std::size_t n = 0;
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = std::size_t(pcm.rate / 2); i < std::size_t(pcm.rate * 15 / 2); ++i, ++n)
+            sum += pcm.channel[std::size_t(c)][i] * pcm.channel[std::size_t(c)][i];
+    const double level = db(std::sqrt(sum / double(n)));
+    const double peak = peak_frames(pcm, 0, pcm.channel[0].size());
+    std::printf("General MIDI song at volume 100: %.1f dBFS RMS, peak %.1f dBFS\n", level, db(peak));
+    EXPECT_GE(level, -20.0);
+    EXPECT_LE(level, -12.0);
+    EXPECT_LT(peak, 32767.0 / 32768) << "clipped";
+    fs::remove(song);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// What a real-time sink hears: raw 44.1 kHz stereo appended to a file by an fdsink that
+// renders each buffer at its time, so the file grows with the wall clock as a sound card
+// plays. For the device's tests and its benchmark.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace mf::test {
+
+class RealTimeCapture {
+public:
+    static constexpr int kRate = 44100;
+
+    // The file is made empty now and removed with the capture.
+    explicit RealTimeCapture(std::string path) : path_(std::move(path)) {
+        ::unlink(path_.c_str());
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    ~RealTimeCapture() {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    RealTimeCapture(const RealTimeCapture&) = delete;
+    RealTimeCapture& operator=(const RealTimeCapture&) = delete;
+
+    // A gst-launch description of the sink.
+    std::string sink() const {
+        return "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! fdsink fd=" +
+               std::to_string(fd_) + " sync=true";
+    }
+    // Frames heard so far.
+    std::size_t frames() const {
+        struct stat st {};
+        ::fstat(fd_, &st);
+        return std::size_t(st.st_size) / 4;
+    }
+    // Both channels, samples in -1..1.
+    std::vector<std::vector<double>> heard() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::vector<std::vector<double>> out(2);
+        std::int16_t frame[2];
+        while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+            for (std::size_t c = 0; c < 2; ++c) out[c].push_back(frame[c] / 32768.0);
+        return out;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+}  // namespace mf::test
