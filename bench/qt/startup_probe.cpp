@@ -19,20 +19,13 @@
 #include <unistd.h>
 
 #include "app/program.h"
+#include "process_status.h"
 #include "backend/qt/window_widget.h"
 #include "resources/embedded_pictures.h"
 #include "runtime/list_control.h"
 #include "text/encoding.h"
 
 namespace {
-
-long status_kb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key) + 1));
-    return -1;
-}
 
 // Calls `then` once, after the first frame of a window has been painted.
 class FirstFrame : public QObject {

@@ -56,4 +56,10 @@ int media_file_length_ms(const Text& path) {
     return ms;
 }
 
+int media_length_ms_of_open_file(int fd, std::uint64_t size, std::span<const std::uint8_t> head) {
+    if (fd < 0 || size == 0) return 0;
+    media::ByteSource file(fd, static_cast<std::size_t>(size), head);
+    return media::length_of(file);
+}
+
 }  // namespace mf

@@ -13,6 +13,11 @@ namespace mf {
 // name); 0 when the file is missing, unreadable or of no kind known here.
 int media_file_length_ms(const Text& path);
 
+// The same for a regular file of `size` bytes that the caller holds open as `fd` (and
+// closes). `head`, when the caller has read them already, are the file's first bytes:
+// they are not read again (a reader of the tag at the front can hand the tag on).
+int media_length_ms_of_open_file(int fd, std::uint64_t size, std::span<const std::uint8_t> head = {});
+
 namespace media {
 
 using ByteSpan = std::span<const std::uint8_t>;

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kSyncSearch = 128 * 1024;  // junk allowed before the first frame
 constexpr std::size_t kResyncSearch = 8 * 1024;
 constexpr std::size_t kWindow = 64 * 1024;
+constexpr std::size_t kFirstWindow = 1024;
 constexpr std::size_t kLargestFrame = 2881;  // layer II, 160 kbit/s at 8 kHz, padded
 constexpr std::size_t kFrameAndNext = kLargestFrame + 4;
 constexpr int kBitrateProbes = 16;
@@ -90,8 +91,9 @@ std::size_t before_end_tags(ByteSource& src, std::size_t begin) {
 std::size_t find_frame_in(ByteSource& src, std::size_t from, std::size_t end, std::size_t limit) {
     const std::size_t stop = end - from > limit ? from + limit : end;
     std::size_t at = from;
-    while (at < stop) {
-        const std::size_t want = std::min(end - at, std::min(stop - at, kWindow) + kFrameAndNext);
+    // A frame is mostly found at once: the first window is small, later ones grow.
+    for (std::size_t window = kFirstWindow; at < stop; window = std::min(window * 2, kWindow)) {
+        const std::size_t want = std::min(end - at, std::min(stop - at, window) + kFrameAndNext);
         const ByteSpan w = src.read(at, want);
         const bool last = w.size() < want || at + w.size() >= end;  // the window reaches the end
         const std::size_t w_end = last ? w.size() : w.size() - kFrameAndNext;
@@ -158,6 +160,12 @@ bool constant_bitrate(ByteSource& src, std::size_t first, std::size_t end, const
         if (!f || !same_stream(h, *f) || f->bitrate_kbps != h.bitrate_kbps) return false;
         at += f->size;
     }
+    // A file not yet in memory is asked for at every probe at once, so that the disk
+    // reads the places together rather than one after the other.
+    if (!src.cached(first + (end - first) / kBitrateProbes))
+        for (int i = 1; i < kBitrateProbes; ++i)
+            src.will_read(first + (end - first) / kBitrateProbes * static_cast<std::size_t>(i),
+                          std::max(ByteSource::smallest_read(), kResyncSearch + kFrameAndNext));
     for (int i = 1; i < kBitrateProbes; ++i) {  // and frames spread over the file
         const std::size_t probe = first + (end - first) / kBitrateProbes * static_cast<std::size_t>(i);
         const std::size_t found = find_frame_in(src, probe, end, kResyncSearch);

@@ -267,8 +267,12 @@ Text FileSearch::next_matching_file(const Text& pattern) {
             std::string name = e->d_name;
             struct stat st {};
             // Folders are skipped ("." and ".." too); an entry that cannot be looked
-            // at (a dangling link) is listed like a file.
-            if (::fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+            // at (a dangling link) is listed like a file. Only an entry whose type the
+            // folder does not tell (a link, or a file system that keeps no types) is
+            // looked at: a folder of thousands of songs needs no call per file.
+            const bool told = e->d_type != DT_UNKNOWN && e->d_type != DT_LNK;
+            if (told ? e->d_type == DT_DIR : ::fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+                continue;
             if (name == "." || name == "..") continue;
             if (glob_match(name_pattern.view(), text_from_os_path(name).view())) found.push_back(std::move(name));
         }

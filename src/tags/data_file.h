@@ -26,6 +26,13 @@ public:
     DataFile& operator=(const DataFile&) = delete;
 
     bool is_open() const { return fd_ >= 0 || in_memory_; }
+    // The system's descriptor of an open file; -1 for none (or a block in memory).
+    int descriptor() const { return fd_; }
+    // True when the byte at `offset` can be read without waiting for the disk.
+    bool cached(std::int64_t offset) const;
+    // Tells the system that the n bytes at `offset` will be read soon, so that the disk
+    // can read them while other reads are waited for.
+    void will_read(std::int64_t offset, std::int64_t n) const;
 
     // The file's length in bytes; -1 when it is not open.
     std::int64_t length() const;
@@ -46,6 +53,10 @@ private:
     int fd_ = -1;
     bool in_memory_ = false;
     Bytes memory_;
+    // The file's first bytes, read once by the first read that starts among them: the
+    // tag tests read there several times in small pieces.
+    ByteVector head_;
+    bool head_read_ = false;
     // The length taken when the file was opened, and the read position, kept here so
     // that moving costs no system call.
     std::int64_t length_ = -1;

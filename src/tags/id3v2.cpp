@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tags/frame_search.h"
 #include "tags/tag_reader.h"
 #include "text/encoding.h"
 #include "text/text_ops.h"
@@ -31,6 +32,19 @@ constexpr FrameRow kFrames[] = {
     {"COMM", 8}, {"TOPE", 10}, {"TCOP", 11}, {"TCOM", 9}, {"WXXX", 12}, {"TENC", 13},
 };
 constexpr int kGenreEntry = 7;
+constexpr std::array<const char*, std::size(kFrames)> kFrameIds = [] {
+    std::array<const char*, std::size(kFrames)> ids{};
+    for (std::size_t k = 0; k < ids.size(); ++k) ids[k] = kFrames[k].id;
+    return ids;
+}();
+
+// The 1-based position of the frame id's first occurrence among the offsets found for
+// kFrames; 0 when the id is not one of them.
+int indexed_position(const Text& frameId, const std::array<int, std::size(kFrames)>& offsets) {
+    for (std::size_t k = 0; k < kFrameIds.size(); ++k)
+        if (frameId.view() == kFrameIds[k]) return offsets[k] < 0 ? -1 : offsets[k] + 1;
+    return 0;
+}
 
 // How the bytes left after the prefix become text.
 enum class Decoding { Bytes, Utf16LittleEndian, Utf16BigEndian, Utf8 };
@@ -72,11 +86,16 @@ bool TagReader::ReadId3v2(DataFile& file, TagRecord& record) {
     file.move_position(FileOrigin::Start, 0);
     int n = DecodeTagSize(sizeBytes);
     tagBytes = file.read_bytes(n);
-    // 4.
+    // 4. Every id's first occurrence is found in one pass over the tag, a picture of
+    //    hundreds of kilobytes included, rather than in one search per frame.
+    find_first_occurrences(std::span(tagBytes.data(), static_cast<std::size_t>(tagBytes.length())), kFrameIds,
+                           frameOffsets_);
+    framesIndexed_ = true;
     for (const FrameRow& row : kFrames) {
         record[row.entry] = ReadFrameText(Text(row.id));
         if (row.entry == kGenreEntry && !record[row.entry].empty()) ResolveGenre(record[row.entry]);
     }
+    framesIndexed_ = false;
     // 5.
     return true;
 }
@@ -88,7 +107,8 @@ int TagReader::DecodeTagSize(Bytes& sizeBytes) {
 
 Text TagReader::ReadFrameText(const Text& frameId) {
     // 1. The first occurrence of the id, wherever it lies.
-    int p = search_bytes(tagBytes, to_byte_set(frameId));
+    int p = framesIndexed_ ? indexed_position(frameId, frameOffsets_) : 0;
+    if (p == 0) p = search_bytes(tagBytes, to_byte_set(frameId));
     if (p == -1) return {};
     // 2. The size after the id: plain big-endian, synchsafe in a version 2.4 tag.
     Bytes sizeBytes = middle_of_bytes(tagBytes, p + 4, 4);
@@ -149,7 +169,7 @@ Text TagReader::ReadFrameText(const Text& frameId) {
 Bytes TagReader::ReverseBytes(Bytes& block) {
     // A block shorter than four bytes (an id in the last bytes of the tag) is
     // reversed as it stands.
-    std::vector<std::uint8_t>& b = block.vector();
+    ByteVector& b = block.vector();
     if (b.size() == 4) {
         std::uint8_t first = b[0];
         b[0] = b[3];

@@ -57,6 +57,12 @@ public:
     // The tag bytes that the last test or reading loaded.
     Bytes tagBytes;
     GenreNames genreNames;
+
+private:
+    // While ReadId3v2 reads its frames: where each of them first occurs in tagBytes,
+    // found in one pass instead of one search per frame.
+    std::array<int, 12> frameOffsets_{};
+    bool framesIndexed_ = false;
 };
 
 // Completes a new reader: fills its genre table.
@@ -67,5 +73,9 @@ void InitTagReader(TagReader& reader);
 TagRecord ReadTagsOfFile(const Text& path);
 // The same reading on a file that the caller opened (or a block in memory).
 TagRecord ReadTagsOfDataFile(DataFile file);
+// The same reading, the file left open for the caller to go on with. `front`, when
+// given, receives the bytes read from the file's start (the ID3v2 tag) when the reading
+// loaded them, else it is left empty.
+TagRecord ReadTagsOfOpenFile(DataFile& file, Bytes* front = nullptr);
 
 }  // namespace mf

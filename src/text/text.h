@@ -12,8 +12,11 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace mf {
@@ -51,10 +54,35 @@ private:
 // True when the byte leads a double-byte character of code page 936.
 inline bool is_lead_byte(unsigned char b) { return b >= 0x80; }
 
+// An allocator whose resize leaves new elements uninitialised, so that a block can be
+// sized and then filled (by a read) without being zeroed first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The storage of Bytes: a vector of bytes that resize does not zero.
+using ByteVector = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 class Bytes {
 public:
     Bytes() = default;
-    explicit Bytes(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+    explicit Bytes(ByteVector data) : data_(std::move(data)) {}
+    explicit Bytes(const std::vector<std::uint8_t>& data) : data_(data.begin(), data.end()) {}
     Bytes(const std::uint8_t* p, std::size_t n) : data_(p, p + n) {}
     Bytes(std::initializer_list<std::uint8_t> list) : data_(list) {}
     static Bytes of(std::string_view s) {
@@ -65,8 +93,8 @@ public:
     bool empty() const { return data_.empty(); }
     const std::uint8_t* data() const { return data_.data(); }
     std::uint8_t* data() { return data_.data(); }
-    std::vector<std::uint8_t>& vector() { return data_; }
-    const std::vector<std::uint8_t>& vector() const { return data_; }
+    ByteVector& vector() { return data_; }
+    const ByteVector& vector() const { return data_; }
     std::string_view view() const {
         return {reinterpret_cast<const char*>(data_.data()), data_.size()};
     }
@@ -83,7 +111,7 @@ public:
     friend bool operator==(const Bytes&, const Bytes&) = default;
 
 private:
-    std::vector<std::uint8_t> data_;
+    ByteVector data_;
 };
 
 }  // namespace mf

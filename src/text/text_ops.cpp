@@ -232,7 +232,7 @@ int search_bytes(const Bytes& block, const Bytes& sought, int start) {
 
 Bytes replace_bytes_part(const Bytes& block, int start, int count, const Bytes& replacement) {
     if (start < 1 || start > block.length() + 1) return block;
-    std::vector<std::uint8_t> v = block.vector();
+    ByteVector v = block.vector();
     auto at = static_cast<std::size_t>(start - 1);
     std::size_t n = count <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), v.size() - at);
     v.erase(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at + n));
@@ -243,7 +243,7 @@ Bytes replace_bytes_part(const Bytes& block, int start, int count, const Bytes& 
 Bytes substitute_bytes(const Bytes& block, const Bytes& sought, const Bytes& replacement) {
     if (sought.empty()) return block;
     std::string_view s = block.view(), d = sought.view();
-    std::vector<std::uint8_t> out;
+    ByteVector out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         if (s.compare(i, d.size(), d) == 0) {

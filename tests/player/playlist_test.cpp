@@ -1,7 +1,12 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "media/media_length.h"
 
@@ -160,6 +165,55 @@ TEST_F(LoaderMidwayTest, ASongStartedWhileLoadingPlaysOn) {
     EXPECT_EQ(device().state(), SimMediaDevice::State::Playing);
     EXPECT_EQ(device().open_path(), music("a.wav"));
     EXPECT_EQ(device().commands("open").size(), 1u);
+}
+
+TEST_F(LoaderMidwayTest, ManyFilesMeasuredAtOnceArriveInTheSearchOrder) {
+    // Files of very different sizes (some with a large tag to read), so that measuring
+    // threads finish them out of order; rows and counts must follow the search.
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%03d.%s", i, i % 7 == 3 ? "mp3" : "wav");
+        if (i % 7 == 3)
+            write_file(home.music() + "/" + name, std::string(i % 2 ? 300000 : 100, 'x') + id3v1_block("t", "a", "b"));
+        else
+            add_song(name, i % 60 + (i % 5 == 0 ? 600 : 0));
+        names.push_back(name);
+    }
+    // The MP3 files are listed first.
+    std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".mp3"); });
+    player.StartUp();
+    std::vector<int> counts;
+    const std::size_t prefix = static_cast<std::size_t>(cp936("正在载入音乐：").length());
+    ui().LoadingLabel.changed = [this, &counts, prefix](Control&, Change what) {
+        if (what != Change::Visibility) counts.push_back(std::atoi(ui().LoadingLabel.caption().c_str() + prefix));
+    };
+    platform.settle();
+    ASSERT_EQ(ui().PlaylistView.row_count(), 300);
+    for (int r = 1; r <= 300; ++r) {
+        const std::string& name = names[static_cast<std::size_t>(r - 1)];
+        ASSERT_EQ(cell(r, 2), music(name)) << r;
+        const int i = std::atoi(name.c_str());
+        EXPECT_EQ(cell(r, 3), i % 7 == 3 ? Text("t") : Text()) << r;
+        EXPECT_EQ(cell(r, 6), i % 7 == 3 ? Text("00:00") : FormatLength(i % 60 + (i % 5 == 0 ? 600 : 0))) << r;
+    }
+    ASSERT_EQ(counts.size(), 300u);
+    for (int n = 1; n <= 300; ++n) ASSERT_EQ(counts[static_cast<std::size_t>(n - 1)], n);
+    EXPECT_EQ(player.g.g_currentSongPath, music(names[0]));
+}
+
+TEST_F(LoaderMidwayTest, ClosingTheWindowStopsTheLoaderBetweenFiles) {
+    for (int i = 0; i < 400; ++i) add_song("song" + std::to_string(i) + ".wav", 1);
+    int rows_at_close = -1;
+    start_with("正在载入音乐：5", [this, &rows_at_close] {
+        platform.close_window(*player.main_window());
+        rows_at_close = ui().PlaylistView.row_count();
+    });
+    // Closing waited for the loader: nothing of it runs or arrives afterwards.
+    EXPECT_EQ(WorkerThread::running_count(), 0);
+    EXPECT_EQ(rows_at_close, 5);
+    EXPECT_EQ(ui().PlaylistView.row_count(), 5);
+    EXPECT_EQ(ui().LoadingLabel.caption(), cp936("正在载入音乐：5"));
 }
 
 // Names from a Windows archive are GBK bytes, not UTF-8: such a file is listed under a

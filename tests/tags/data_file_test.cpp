@@ -57,5 +57,29 @@ TEST(DataFile, FileAndMemoryReadAlike) {
     none.close();
 }
 
+TEST(DataFile, ReadsAcrossItsFirstPageAsInMemory) {
+    // A file longer than the part kept from the first read: pieces before, across and
+    // after the kept part, in the order the tag reader reads them.
+    std::string contents(10000, '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>('a' + i * 7 % 26);
+    char name[] = "/tmp/mf_data_file_XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(fd);
+    const struct {
+        std::int64_t at, n;
+    } reads[] = {{9872, 128}, {0, 3}, {3, 7}, {6, 4}, {0, 9000}, {4090, 10}, {4096, 5}, {5000, 100}, {3000, 7000}, {0, 20000}};
+    DataFile on_disk = open_data_file(Text(name));
+    DataFile in_memory = data_file_in_memory(Bytes::of(contents));
+    for (const auto& r : reads) {
+        on_disk.move_position(FileOrigin::Start, r.at);
+        in_memory.move_position(FileOrigin::Start, r.at);
+        ASSERT_EQ(on_disk.read_bytes(r.n), in_memory.read_bytes(r.n)) << r.at << " " << r.n;
+        EXPECT_EQ(on_disk.read_bytes(1), in_memory.read_bytes(1)) << "the position after " << r.at << " " << r.n;
+    }
+    unlink(name);
+}
+
 }  // namespace
 }  // namespace mf

@@ -39,7 +39,7 @@ struct Id3v1Block {
 
     Bytes build() const {
         auto field = [](const Bytes& b, int width) {
-            std::vector<std::uint8_t> v = b.vector();
+            ByteVector v = b.vector();
             v.resize(static_cast<std::size_t>(width), 0);
             return Bytes(std::move(v));
         };
