@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench_library.h"
+#include "tags_floor.h"
 #include "tags/tag_reader.h"
 #include "text/encoding.h"
 
@@ -83,35 +84,7 @@ void tags_and_length_taglib(const std::string& path) {
     if (TagLib::AudioProperties* p = file.audioProperties()) sink += static_cast<std::size_t>(p->lengthInMilliseconds());
 }
 
-std::size_t tag_size(const std::uint8_t* h) {
-    return (std::size_t(h[6] & 0x7F) << 21 | std::size_t(h[7] & 0x7F) << 14 | std::size_t(h[8] & 0x7F) << 7 |
-            (h[9] & 0x7F)) + 10;
-}
-
-// The reads ReadTagsOfFile makes (the same system calls at the same offsets and sizes),
-// parsing nothing but what decides how much to read: the ID3v1 block; without one, the
-// file's first 4 KB and the rest of the ID3v2 tag.
-void tags_floor(const std::string& path) {
-    static thread_local std::vector<std::uint8_t> buffer;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return;
-    struct stat st;
-    ::fstat(fd, &st);
-    std::uint8_t block[128];
-    ssize_t got = ::pread(fd, block, 128, st.st_size - 128);
-    if (got != 128 || std::memcmp(block, "TAG", 3) != 0) {
-        constexpr std::size_t head = 4096;
-        buffer.resize(head);
-        got = ::pread(fd, buffer.data(), head, 0);
-        const std::size_t tag = got >= 10 && std::memcmp(buffer.data(), "ID3", 3) == 0 ? tag_size(buffer.data()) : 0;
-        if (tag > head) {
-            buffer.resize(tag);
-            got += ::pread(fd, buffer.data() + head, tag - head, head);
-        }
-    }
-    sink += static_cast<std::size_t>(got);
-    ::close(fd);
-}
+void tags_floor(const std::string& path) { sink += mf::bench::read_tags_floor(path); }
 
 // What a scan must read at the least: the ID3v1 block, the ID3v2 tag and the first
 // frames after it.
@@ -124,7 +97,7 @@ void scan_floor(const std::string& path) {
     std::uint8_t block[128], head[10];
     ssize_t got = ::pread(fd, block, 128, st.st_size - 128);
     got += ::pread(fd, head, 10, 0);
-    const std::size_t tag = std::memcmp(head, "ID3", 3) == 0 ? tag_size(head) : 0;
+    const std::size_t tag = std::memcmp(head, "ID3", 3) == 0 ? mf::bench::id3v2_tag_size(head) : 0;
     buffer.resize(tag + 4096);
     got += ::pread(fd, buffer.data(), buffer.size(), 0);
     sink += static_cast<std::size_t>(got);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tags/tag_reader.h"
+#include "tags_floor.h"
 
 namespace {
 
@@ -135,33 +136,7 @@ void read_with_taglib(const std::string& path) {
     if (tag) sink += tag->title().size() + tag->artist().size() + tag->album().size();
 }
 
-// The reads that ReadTagsOfFile makes (the same system calls: pread at the same
-// offsets and sizes), with nothing parsed but the size that decides how much to read:
-// the ID3v1 block; without one, the file's first 4 KB and the rest of the ID3v2 tag.
-void read_floor(const std::string& path) {
-    static thread_local Buffer buffer;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return;
-    struct stat st;
-    ::fstat(fd, &st);
-    std::uint8_t block[128];
-    ssize_t got = ::pread(fd, block, 128, st.st_size - 128);
-    if (got != 128 || std::memcmp(block, "TAG", 3) != 0) {
-        constexpr std::size_t head = 4096;
-        buffer.resize(head);
-        got = ::pread(fd, buffer.data(), head, 0);
-        const std::uint8_t* h = buffer.data();
-        std::size_t n = got >= 10 && std::memcmp(h, "ID3", 3) == 0
-                            ? (std::size_t(h[6]) << 21 | std::size_t(h[7]) << 14 | std::size_t(h[8]) << 7 | h[9]) + 10
-                            : 0;
-        if (n > head) {
-            buffer.resize(n);
-            got += ::pread(fd, buffer.data() + head, n - head, head);
-        }
-    }
-    sink += static_cast<std::size_t>(got);
-    ::close(fd);
-}
+void read_floor(const std::string& path) { sink += mf::bench::read_tags_floor(path); }
 
 using Reader = void (*)(const std::string&);
 
