@@ -306,26 +306,35 @@ void paint_window_background(QPainter& p, const QRect& area, const QImage& pictu
 namespace {
 
 // `minimise` absent: a box with the close button only; its title may use that room.
+// With a region, only the parts it reaches are drawn: a repaint of a control in the
+// client area then costs no caption (its title is shaped text).
 void paint_frame(QPainter& p, const QRect& window, const QString& title, const ButtonState* minimise,
-                 ButtonState close) {
+                 ButtonState close, const QRegion* region) {
     ControlScope scope(p, 255);
     const QRect caption = caption_rect(window);
-    QLinearGradient bar(caption.topLeft(), caption.bottomLeft());
-    bar.setColorAt(0, colour::caption_top);
-    bar.setColorAt(1, colour::caption_bottom);
-    p.fillRect(caption, bar);
-    p.fillRect(QRect(caption.left(), caption.top(), caption.width(), 1), QColor(255, 255, 255, 60));
-    p.fillRect(QRect(caption.left(), caption.bottom(), caption.width(), 1), QColor(0, 0, 0, 40));
+    if (!region || region->intersects(QRect(window.left(), window.top(), window.width(), caption.bottom() + 1 - window.top()))) {
+        QLinearGradient bar(caption.topLeft(), caption.bottomLeft());
+        bar.setColorAt(0, colour::caption_top);
+        bar.setColorAt(1, colour::caption_bottom);
+        p.fillRect(caption, bar);
+        p.fillRect(QRect(caption.left(), caption.top(), caption.width(), 1), QColor(255, 255, 255, 60));
+        p.fillRect(QRect(caption.left(), caption.bottom(), caption.width(), 1), QColor(0, 0, 0, 40));
 
-    paint_caption_icon(p, QPointF(caption.left() + 17, caption.center().y() + 0.5));
-    p.setFont(skin_font(13));
-    p.setPen(Qt::white);
-    const int buttons_left = (minimise ? minimise_button_rect(window) : close_button_rect(window)).left();
-    const QRect text_area(caption.left() + 32, caption.top(), buttons_left - caption.left() - 36, caption.height());
-    draw_elided(p, text_area, title, Qt::AlignLeft | Qt::AlignVCenter);
+        paint_caption_icon(p, QPointF(caption.left() + 17, caption.center().y() + 0.5));
+        p.setFont(skin_font(13));
+        p.setPen(Qt::white);
+        const int buttons_left = (minimise ? minimise_button_rect(window) : close_button_rect(window)).left();
+        const QRect text_area(caption.left() + 32, caption.top(), buttons_left - caption.left() - 36,
+                              caption.height());
+        draw_elided(p, text_area, title, Qt::AlignLeft | Qt::AlignVCenter);
 
-    if (minimise) paint_caption_button(p, minimise_button_rect(window), *minimise, false);
-    paint_caption_button(p, close_button_rect(window), close, true);
+        if (minimise) paint_caption_button(p, minimise_button_rect(window), *minimise, false);
+        paint_caption_button(p, close_button_rect(window), close, true);
+    } else if (!region->intersects(QRect(window.left(), window.top(), 1, window.height())) &&
+               !region->intersects(QRect(window.right(), window.top(), 1, window.height())) &&
+               !region->intersects(QRect(window.left(), window.bottom(), window.width(), 1))) {
+        return;  // nothing of the frame lies in the region
+    }
 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(colour::frame);
@@ -336,12 +345,12 @@ void paint_frame(QPainter& p, const QRect& window, const QString& title, const B
 }  // namespace
 
 void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,
-                        ButtonState close) {
-    paint_frame(p, window, title, &minimise, close);
+                        ButtonState close, const QRegion* region) {
+    paint_frame(p, window, title, &minimise, close, region);
 }
 
 void paint_dialog_frame(QPainter& p, const QRect& window, const QString& title, ButtonState close) {
-    paint_frame(p, window, title, nullptr, close);
+    paint_frame(p, window, title, nullptr, close, nullptr);
 }
 
 // --- the message box --------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 namespace mf::qt::skin {
@@ -54,9 +55,10 @@ void paint_default_background(QPainter& p, const QRect& area);
 void paint_window_background(QPainter& p, const QRect& area, const QImage& picture, int plain_background);
 
 // The caption bar with its title, the minimise and close caption buttons, and a thin
-// frame around the window. Drawn over the background.
+// frame around the window. Drawn over the background. Given a region (what a repaint
+// covers), the parts outside it are left out: the pixels inside it are the same.
 void paint_window_frame(QPainter& p, const QRect& window, const QString& title, ButtonState minimise,
-                        ButtonState close);
+                        ButtonState close, const QRegion* region = nullptr);
 // The same frame for a box that cannot be minimised: the close button alone.
 void paint_dialog_frame(QPainter& p, const QRect& window, const QString& title, ButtonState close);
 

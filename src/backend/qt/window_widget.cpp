@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QtMath>
@@ -179,7 +180,8 @@ void WindowWidget::on_window_changed(Change what) {
     } else if (what == Change::Visibility) {
         setVisible(window_.visible());
     } else {
-        setWindowTitle(window_.title().empty() ? caption_text() : to_qstring(window_.title()));
+        caption_ = caption_text();
+        setWindowTitle(window_.title().empty() ? caption_ : to_qstring(window_.title()));
         update(0, 0, width(), client_top);
     }
 }
@@ -221,7 +223,7 @@ void WindowWidget::detach() {
 
 // ---- painting ----
 
-void WindowWidget::paintEvent(QPaintEvent*) {
+void WindowWidget::paintEvent(QPaintEvent* e) {
     if (!*alive_) return;
     QPainter p(this);
     QRect area(0, client_top, width(), height() - client_top);
@@ -230,7 +232,9 @@ void WindowWidget::paintEvent(QPaintEvent*) {
         if (b == pressed_button_) return skin::ButtonState::Pressed;
         return b == hovered_button_ ? skin::ButtonState::Hover : skin::ButtonState::Normal;
     };
-    skin::paint_window_frame(p, rect(), caption_text(), state(CaptionButton::Minimise), state(CaptionButton::Close));
+    // A translucent control's repaint reaches here too: the frame only where it must.
+    skin::paint_window_frame(p, rect(), caption_, state(CaptionButton::Minimise), state(CaptionButton::Close),
+                             &e->region());
 }
 
 // ---- the frame: caption buttons, move and resize ----

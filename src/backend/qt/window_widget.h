@@ -74,6 +74,7 @@ private:
     QWidget* client_;
     WindowSkin* skin_ = nullptr;
     QImage background_;
+    QString caption_;  // decoded once per change, not at every paint
     std::map<const Control*, QWidget*> widgets_;
     std::map<const Timer*, QTimer*> timers_;
     bool syncing_ = false;

@@ -200,6 +200,33 @@ TEST_F(Controls, WindowBackgroundIsTheSkinsOwnOrTheUserPictureUnchanged) {
     EXPECT_EQ(colour_at(), own);
 }
 
+TEST_F(Controls, ARepaintOfPartOfTheWindowDrawsThereWhatAWholePaintDraws) {
+    auto& label = add<Label>(ControlType::Label, "TimeLabel", {0, 380, 120, 16});
+    label.set_caption(text_from_utf8("01:02/03:04"));
+    window->set_title(text_from_utf8("沐风音乐播放器"));
+    WindowWidget* w = show();
+    const QImage whole = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int width = w->width(), height = w->height(), top = WindowWidget::client_top;
+    const struct {
+        const char* what;
+        QRect area;
+    } cases[] = {
+        {"inside the client area", {100, 200, 80, 16}},
+        {"the label on the left and bottom edges", {0, 380 + top, 120, height - 380 - top}},
+        {"the right edge", {width - 6, 150, 6, 20}},
+        {"across the caption's lower edge", {60, top - 4, 50, 8}},
+        {"a caption button", w->caption_button_rect(WindowWidget::CaptionButton::Close)},
+    };
+    for (const auto& c : cases) {
+        QImage part(whole.size(), QImage::Format_ARGB32);
+        part.fill(Qt::magenta);
+        w->render(&part, c.area.topLeft(), QRegion(c.area));  // the region lands at the offset
+        for (int y = c.area.top(); y <= c.area.bottom(); ++y)
+            for (int x = c.area.left(); x <= c.area.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << c.what << " at " << x << "," << y;
+    }
+}
+
 TEST_F(Controls, ABackgroundLargerThanTheScreensIsKeptOnlyAsLargeAsTheyAre) {
     auto& skin = add<WindowSkin>(ControlType::WindowSkin, "MainSkin", {0, 0, 10, 10});
     WindowWidget* w = show();
