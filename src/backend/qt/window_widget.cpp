@@ -129,8 +129,9 @@ void WindowWidget::bind(Control& control, QWidget* widget) {
 
 void WindowWidget::bind_timer(Timer& timer) {
     auto* qt = new QTimer(this);
-    // Precise: a running timer keeps its phase from tick to tick.
-    qt->setTimerType(Qt::PreciseTimer);
+    // Coarse: timers of one period settle on common boundaries (within 5 % of it) and
+    // then tick in one wake-up of the thread, keeping that phase from tick to tick.
+    qt->setTimerType(Qt::CoarseTimer);
     connect(qt, &QTimer::timeout, this, [this, &timer] {
         if (*alive_) timer.fire();
     });

@@ -1,4 +1,5 @@
 // The Qt platform: the window thread's services, timers, windows and dialogs.
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -98,7 +101,6 @@ TEST_F(Platform, TimersFollowTheirIntervalRules) {
     ASSERT_NE(qt, nullptr);
     EXPECT_TRUE(qt->isActive());
     EXPECT_EQ(qt->interval(), 100);
-    EXPECT_EQ(qt->timerType(), Qt::PreciseTimer);
 
     platform.delay_with_events(60);
     int remaining = qt->remainingTime();
@@ -119,6 +121,37 @@ TEST_F(Platform, TimersFollowTheirIntervalRules) {
     timer.set_tick_interval(20);
     platform.delay_with_events(70);
     EXPECT_GE(ticks, before + 1);
+}
+
+TEST_F(Platform, TimersOfOnePeriodTickInOneWakeUpAndMissedTicksAreNotMadeUp) {
+    auto& poll = add<Timer>(ControlType::Timer, "PollTimer", {});
+    auto& lyric = add<Timer>(ControlType::Timer, "LyricTimer", {});
+    // Which wake-up of the window thread each tick came in.
+    int wake = 0;
+    QObject counting;  // ends the count with the test
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counting, [&] { ++wake; });
+    std::vector<int> poll_wakes, lyric_wakes;
+    poll.tick = [&] { poll_wakes.push_back(wake); };
+    lyric.tick = [&] { lyric_wakes.push_back(wake); };
+    show();
+    poll.set_tick_interval(100);
+    platform.delay_with_events(45);
+    lyric.set_tick_interval(100);  // half a period later
+    platform.delay_with_events(2000);
+    ASSERT_GE(lyric_wakes.size(), 5u);
+    for (std::size_t i = lyric_wakes.size() - 5; i < lyric_wakes.size(); ++i)
+        EXPECT_NE(std::find(poll_wakes.begin(), poll_wakes.end(), lyric_wakes[i]), poll_wakes.end()) << "tick " << i;
+
+    // A handler busy for three periods gets one tick late, not the three it missed.
+    lyric.set_tick_interval(0);
+    poll_wakes.clear();
+    poll.tick = [&] {
+        poll_wakes.push_back(wake);
+        if (poll_wakes.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    };
+    platform.delay_with_events(150);
+    EXPECT_GE(poll_wakes.size(), 1u);
+    EXPECT_LE(poll_wakes.size(), 2u);
 }
 
 TEST_F(Platform, ShowingAWindowGivesItAHandleAndItsFormSize) {
