@@ -12,8 +12,12 @@
 
 #include "backend/qt/control_widgets.h"
 #include "backend/qt/picture.h"
+#include "backend/qt/qt_platform.h"
+#include "backend/qt/window_widget.h"
 #include "backend/qt/skin_painter.h"
 #include "resources/embedded_pictures.h"
+#include "runtime/window.h"
+#include "text/encoding.h"
 
 namespace {
 
@@ -195,6 +199,56 @@ void BM_RepaintTimeLabelInFadedGroup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintTimeLabelInFadedGroup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The labels that change while a song plays, each painted once: the time, the song
+// and a lyric line (Chinese, as the forms show them), opaque and at alpha 200.
+void BM_PaintPlayingLabels(benchmark::State& state) {
+    QImage canvas(360, 60, QImage::Format_ARGB32_Premultiplied);
+    const QString time = QStringLiteral("01:23/03:00"), song = QStringLiteral("当前播放：远方的呼唤"),
+                  lyric = QStringLiteral("风吹过山岗 我在远方等你回来 直到天亮");
+    for (auto _ : state) {
+        QPainter p(&canvas);
+        for (int a : {255, 200}) {
+            skin::paint_label(p, QRect(270, 4, 80, 16), time, Qt::black, a);
+            skin::paint_label(p, QRect(10, 4, 220, 16), song, Qt::black, a);
+            skin::paint_label(p, QRect(10, 24, 310, 16), lyric, Qt::black, a, Qt::AlignCenter);
+        }
+    }
+}
+BENCHMARK(BM_PaintPlayingLabels)->Unit(benchmark::kMicrosecond);
+
+// The time label's repaint in the main window as the player shows it (skinned frame,
+// caption, a translucent group): what the window thread draws once a second.
+void BM_RepaintTimeLabelInWindow(benchmark::State& state) {
+    mf::qt::QtPlatform platform;
+    mf::Window window("MainWindow", "启动窗口");
+    window.set_geometry(50, 50, 360, 422);
+    window.set_title(mf::text_from_utf8("沐风音乐播放器"));
+    auto add = [&](auto control, mf::Control* parent, QRect at) -> decltype(*control)& {
+        auto& c = *control;
+        c.set_parent(parent);
+        c.set_geometry(at.x(), at.y(), at.width(), at.height());
+        window.add(std::move(control));
+        return c;
+    };
+    add(std::make_unique<mf::WindowSkin>(mf::ControlType::WindowSkin, "MainSkin", "窗口EX1"), nullptr, {});
+    auto& group = add(std::make_unique<mf::GroupBox>(mf::ControlType::GroupBox, "NowPlayingGroup", "分组框EX1"),
+                      nullptr, {16, 16, 328, 120});
+    group.set_alpha(200);
+    auto& time = add(std::make_unique<mf::Label>(mf::ControlType::Label, "TimeLabel", "标签EX4"), &group,
+                     {230, 24, 80, 16});
+    platform.show_window(window);
+    QCoreApplication::processEvents();
+    QWidget* label = platform.widget_of(window)->widget_of(time);
+    int second = 0;
+    for (auto _ : state) {
+        ++second;
+        time.set_caption(mf::Text(std::to_string(second / 60 % 100) + ":" + std::to_string(second % 60) + "/03:00"));
+        label->repaint();
+    }
+    platform.close_window(window);
+}
+BENCHMARK(BM_RepaintTimeLabelInWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
