@@ -80,12 +80,23 @@ QRectF crisp(const QRect& r) { return QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); 
 
 // Text in the pen's colour. Below full opacity the opacity goes into the pen's alpha:
 // Qt's raster engine draws text some 40 times slower under a painter opacity.
-void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment alignment) {
-    const QFontMetrics metrics(p.font());
+// The text shown for a caption in a width: eliding shapes the whole text, and the same
+// captions come back at every repaint (the labels around the changing one, the window's
+// title, the list's cells), so the last ones are kept. Painting happens on the window
+// thread only.
+const QString& elided(const QFont& font, const QString& text, int width) {
+    static std::map<std::tuple<int, QFont, QString>, QString> made;
     // Only as much as can show is measured: eliding a whole long caption costs its length.
-    const qsizetype most = most_chars_shown(r.width());
-    const QString shown = metrics.elidedText(text.size() > most ? text.left(most) : text, Qt::ElideRight,
-                                             std::max(0, r.width()));
+    const qsizetype most = most_chars_shown(width);
+    auto key = std::make_tuple(width, font, text.size() > most ? text.left(most) : text);
+    if (auto found = made.find(key); found != made.end()) return found->second;
+    if (made.size() >= 128) made.clear();
+    QString shown = QFontMetrics(font).elidedText(std::get<2>(key), Qt::ElideRight, std::max(0, width));
+    return made.emplace(std::move(key), std::move(shown)).first->second;
+}
+
+void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment alignment) {
+    const QString& shown = elided(p.font(), text, r.width());
     const qreal opacity = p.opacity();
     const QPen pen = p.pen();
     if (opacity < 1.0) {

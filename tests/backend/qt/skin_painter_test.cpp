@@ -206,24 +206,40 @@ TEST(SkinControls, ChineseTextDrawsGlyphsNotBoxes) {
     EXPECT_NE(draw(QStringLiteral("沐")), canvas(40, 20, Qt::white));
 }
 
+// A label as Qt draws the caption elided to its width, measured afresh.
+QImage label_drawn_by_qt(const QString& caption, int width) {
+    const QRect r(0, 0, width, 16);
+    QImage whole = canvas(width, 16);
+    QPainter q(&whole);
+    q.setFont(skin_font());
+    q.setPen(Qt::black);
+    q.setRenderHint(QPainter::TextAntialiasing);
+    q.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(skin_font()).elidedText(caption, Qt::ElideRight, r.width()));
+    return whole;
+}
+
+QImage label_drawn_by_us(const QString& caption, int width) {
+    QImage ours = canvas(width, 16);
+    QPainter p(&ours);
+    paint_label(p, QRect(0, 0, width, 16), caption, Qt::black);
+    return ours;
+}
+
 TEST(SkinControls, ALongCaptionIsElidedAsIfItWereMeasuredWhole) {
     // Narrow glyphs ("i"), wide ones and a mix, far longer than the label shows.
     for (const QString& unit : {QStringLiteral("i"), QStringLiteral("歌词"), QStringLiteral("Wi 歌.")}) {
         const QString caption = unit.repeated(20000 / unit.size());
-        const QRect r(0, 0, 310, 16);
-        QImage ours = canvas(310, 16), whole = canvas(310, 16);
-        QPainter p(&ours);
-        paint_label(p, r, caption, Qt::black);
-        p.end();
-        QPainter q(&whole);
-        q.setFont(skin_font());
-        q.setPen(Qt::black);
-        q.setRenderHint(QPainter::TextAntialiasing);
-        q.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetrics(skin_font()).elidedText(caption, Qt::ElideRight, r.width()));
-        q.end();
-        EXPECT_EQ(ours, whole) << unit.toStdString();
+        EXPECT_EQ(label_drawn_by_us(caption, 310), label_drawn_by_qt(caption, 310)) << unit.toStdString();
     }
+}
+
+TEST(SkinControls, TheSameCaptionIsElidedForEachWidthItIsPaintedIn) {
+    // Repaints of one caption in changing widths (a window being resized): each shows
+    // what that width holds, whatever width came before.
+    const QString caption = QStringLiteral("当前播放：远方的呼唤 - Far Away");
+    for (int width : {60, 300, 60, 121, 300})
+        EXPECT_EQ(label_drawn_by_us(caption, width), label_drawn_by_qt(caption, width)) << width;
 }
 
 TEST(SkinControls, DegenerateRectanglesAndNullPicturesDoNotFail) {
