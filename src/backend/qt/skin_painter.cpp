@@ -84,7 +84,7 @@ QRectF crisp(const QRect& r) { return QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); 
 // captions come back at every repaint (the labels around the changing one, the window's
 // title, the list's cells), so the last ones are kept. Painting happens on the window
 // thread only.
-const QString& elided(const QFont& font, const QString& text, int width) {
+QString elided(const QFont& font, const QString& text, int width) {
     static std::map<std::tuple<int, QFont, QString>, QString> made;
     // Only as much as can show is measured: eliding a whole long caption costs its length.
     const qsizetype most = most_chars_shown(width);
@@ -96,7 +96,7 @@ const QString& elided(const QFont& font, const QString& text, int width) {
 }
 
 void draw_elided(QPainter& p, const QRect& r, const QString& text, Qt::Alignment alignment) {
-    const QString& shown = elided(p.font(), text, r.width());
+    const QString shown = elided(p.font(), text, r.width());
     const qreal opacity = p.opacity();
     const QPen pen = p.pen();
     if (opacity < 1.0) {
@@ -321,9 +321,15 @@ namespace {
 // client area then costs no caption (its title is shaped text).
 void paint_frame(QPainter& p, const QRect& window, const QString& title, const ButtonState* minimise,
                  ButtonState close, const QRegion* region) {
-    ControlScope scope(p, 255);
     const QRect caption = caption_rect(window);
-    if (!region || region->intersects(QRect(window.left(), window.top(), window.width(), caption.bottom() + 1 - window.top()))) {
+    const QRect above_client(window.left(), window.top(), window.width(), caption.bottom() + 1 - window.top());
+    const bool with_caption = !region || region->intersects(above_client);
+    if (!with_caption && !region->intersects(QRect(window.left(), window.top(), 1, window.height())) &&
+        !region->intersects(QRect(window.right(), window.top(), 1, window.height())) &&
+        !region->intersects(QRect(window.left(), window.bottom(), window.width(), 1)))
+        return;  // nothing of the frame lies in the region
+    ControlScope scope(p, 255);
+    if (with_caption) {
         QLinearGradient bar(caption.topLeft(), caption.bottomLeft());
         bar.setColorAt(0, colour::caption_top);
         bar.setColorAt(1, colour::caption_bottom);
@@ -341,10 +347,6 @@ void paint_frame(QPainter& p, const QRect& window, const QString& title, const B
 
         if (minimise) paint_caption_button(p, minimise_button_rect(window), *minimise, false);
         paint_caption_button(p, close_button_rect(window), close, true);
-    } else if (!region->intersects(QRect(window.left(), window.top(), 1, window.height())) &&
-               !region->intersects(QRect(window.right(), window.top(), 1, window.height())) &&
-               !region->intersects(QRect(window.left(), window.bottom(), window.width(), 1))) {
-        return;  // nothing of the frame lies in the region
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
