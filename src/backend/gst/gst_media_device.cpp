@@ -482,10 +482,9 @@ int GstMediaDevice::position_ms() {
     }
     // The sink itself knows what has been played; asking the pipeline asks every sink in turn.
     gint64 ns = -1;
-    if (!seeking_) {
-        gst_query_set_position(position_query_, GST_FORMAT_TIME, -1);
-        if (gst_element_query(sink_element_, position_query_)) gst_query_parse_position(position_query_, nullptr, &ns);
-    }
+    // A query that is answered carries the answer; one that is not is not read.
+    if (!seeking_ && gst_element_query(sink_element_, position_query_))
+        gst_query_parse_position(position_query_, nullptr, &ns);
     if (ns >= 0) last_position_ = ns_to_ms(ns);
     // Before the end, never the length: a position of exactly the length means "ended".
     if (length_ > 0) return std::min(last_position_, length_ - 1);
