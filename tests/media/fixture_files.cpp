@@ -69,6 +69,10 @@ const std::map<std::string, std::string>& recipes() {
         {"cut10.wma", "f=\"$(fixture noise.wma)\"; head -c $(( $(stat -c %s \"$f\") / 10 )) \"$f\" > \"$OUT\""},
         {"cut50.wma", "f=\"$(fixture noise.wma)\"; head -c $(( $(stat -c %s \"$f\") / 2 )) \"$f\" > \"$OUT\""},
         {"flac.wma", "ffmpeg -v error -y -i \"$(fixture tone440.wav)\" -c:a flac -f asf \"$OUT\""},
+        // A picture stream beside the sound, and one with no sound at all.
+        {"video.wma", "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=3 -i \"$(fixture tone440.wav)\" "
+                      "-map 0:v -map 1:a -c:v wmv2 -c:a wmav2 -b:a 128k -f asf \"$OUT\""},
+        {"video_only.wma", "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=2 -c:v wmv2 -f asf \"$OUT\""},
         {"rf64.wav", "ffmpeg -v error -y -i \"$(fixture noise.wav)\" -rf64 always -f wav \"$OUT\""},
     };
     return r;

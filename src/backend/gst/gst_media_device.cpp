@@ -29,7 +29,6 @@ constexpr GstClockTime kOpenTimeLimit = 5 * GST_SECOND;
 constexpr GstClockTime kStateTimeLimit = 1 * GST_SECOND;
 // A seek that has not settled after this long is taken as settled.
 constexpr auto kSeekSettleLimit = std::chrono::seconds(2);
-constexpr int kPlayFlagAudio = 1 << 1;
 constexpr std::size_t kLargestMidiFile = 16 * 1024 * 1024;
 
 // The General MIDI sound fonts we know, the lightest (fastest to load) first.
@@ -67,8 +66,8 @@ const char* sound_font() {
     return nullptr;
 }
 
-// Sets the sound font and the loudness of the MIDI synthesiser when playbin makes one.
-void on_element_setup(GstElement*, GstElement* element, gpointer) {
+// Sets the sound font and the loudness of the MIDI synthesiser when the decoder makes one.
+void on_element_added(GstBin*, GstBin*, GstElement* element, gpointer) {
     GstElementFactory* factory = gst_element_get_factory(element);
     if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "fluiddec") != 0) return;
     if (const char* font = sound_font()) g_object_set(element, "soundfont", font, nullptr);
@@ -197,6 +196,18 @@ GstPadProbeReturn on_buffer_past_volume(GstPad*, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_OK;
 }
 
+// The decoder's first audio stream goes to the output. Other streams stay unlinked: a
+// file with no sound at all stops with a not-linked error and fails to open.
+void on_pad_added(GstElement*, GstPad* pad, gpointer data) {
+    auto* output = static_cast<GstPad*>(data);
+    if (gst_pad_is_linked(output)) return;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+    const GstStructure* s = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    if (s && g_str_has_prefix(gst_structure_get_name(s), "audio/")) gst_pad_link(pad, output);
+    if (caps) gst_caps_unref(caps);
+}
+
 }  // namespace
 
 GstMediaDevice::GstMediaDevice(std::string sink) : sink_(std::move(sink)) {
@@ -208,17 +219,18 @@ GstMediaDevice::GstMediaDevice(std::string sink) : sink_(std::move(sink)) {
 
 GstMediaDevice::~GstMediaDevice() {
     close();
-    if (playbin_) {
-        gst_element_set_state(playbin_, GST_STATE_NULL);
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
         if (sink_element_) gst_object_unref(sink_element_);
+        gst_object_unref(output_pad_);
         gst_query_unref(position_query_);
         gst_object_unref(bus_);
-        gst_object_unref(playbin_);
+        gst_object_unref(pipeline_);
     }
 }
 
 bool GstMediaDevice::build_pipeline() {
-    if (playbin_) return true;
+    if (pipeline_) return true;
     // GStreamer is loaded with the first song, not at start-up: a player that only
     // lists files never pays its memory and time.
     ensure_gst_initialised();
@@ -226,22 +238,26 @@ bool GstMediaDevice::build_pipeline() {
     GstElement* sink = gst_parse_bin_from_description(sink_.c_str(), TRUE, &error);
     g_clear_error(&error);  // a description may parse with a warning
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
     GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
     GstElement* volume = gst_element_factory_make("volume", nullptr);
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
+    GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* sink_element = sink ? rendering_sink(sink) : nullptr;
-    if (!sink || !convert || !panorama || !volume || !playbin || !sink_element) {
-        for (GstElement* e : {sink, convert, panorama, volume, playbin, sink_element})
+    if (!sink || !convert || !resample || !panorama || !volume || !decoder || !pipeline || !sink_element) {
+        for (GstElement* e : {sink, convert, resample, panorama, volume, decoder, pipeline, sink_element})
             if (e) gst_object_unref(gst_object_ref_sink(e));
         return false;
     }
-    // Left/right and volume sit right before the sink: in playbin's audio filter they
-    // would act ahead of about a second of buffered audio.
+    // The decoder feeds the output in its own thread, with no queue between them: a local
+    // file needs none, and a queue would wake a second thread for every buffer played.
+    // Left/right and volume sit right before the sink, so a change is heard at once.
     GstElement* output = gst_bin_new("output");
-    gst_bin_add_many(GST_BIN(output), convert, panorama, volume, sink, nullptr);
-    gst_element_link_many(convert, panorama, volume, sink, nullptr);
+    gst_bin_add_many(GST_BIN(output), convert, resample, panorama, volume, sink, nullptr);
+    gst_element_link_many(convert, resample, panorama, volume, sink, nullptr);
     GstPad* convert_sink = gst_element_get_static_pad(convert, "sink");
-    gst_element_add_pad(output, gst_ghost_pad_new("sink", convert_sink));
+    GstPad* output_pad = gst_ghost_pad_new("sink", convert_sink);
+    gst_element_add_pad(output, output_pad);
     gst_pad_add_probe(convert_sink, GST_PAD_PROBE_TYPE_BUFFER, split_long_buffer, nullptr, nullptr);
     gst_object_unref(convert_sink);
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
@@ -249,14 +265,17 @@ bool GstMediaDevice::build_pipeline() {
     gst_pad_add_probe(volume_src, GST_PAD_PROBE_TYPE_BUFFER, on_buffer_past_volume, &buffer_ns_, nullptr);
     gst_object_unref(volume_src);
 
-    g_object_set(playbin, "flags", kPlayFlagAudio, "audio-sink", output, nullptr);
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(on_element_setup), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), decoder, output, nullptr);
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(on_pad_added), output_pad);
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(on_element_added), nullptr);
     // The elements live as long as the pipeline, which outlives every use of them.
     panorama_ = panorama;
     volume_ = volume;
+    decoder_ = decoder;
+    output_pad_ = GST_PAD(gst_object_ref(output_pad));
     sink_element_ = sink_element;
-    playbin_ = playbin;
-    bus_ = gst_element_get_bus(playbin);
+    pipeline_ = pipeline;
+    bus_ = gst_element_get_bus(pipeline);
     position_query_ = gst_query_new_position(GST_FORMAT_TIME);
     apply_level(out_left_, out_right_);
     return true;
@@ -286,23 +305,21 @@ bool GstMediaDevice::open(const Text& path) {
         release_midi_copy();
         return false;
     }
-    g_object_set(playbin_, "uri", uri, nullptr);
+    g_object_set(decoder_, "uri", uri, nullptr);
     g_free(uri);
     // A newly opened device reports full volume, yet is heard at the last level asked
     // for until the player sets its own: no song starts louder than the slider.
     left_ = right_ = 1000;
     failed_ = ended_ = seeking_ = playing_ = false;
 
-    bool ok = gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE &&
-              gst_element_get_state(playbin_, nullptr, nullptr, kOpenTimeLimit) == GST_STATE_CHANGE_SUCCESS;
+    bool ok = gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE &&
+              wait_for_preroll();
     open_ = true;
     prerolled_ = true;
     preroll_left_ = out_left_;
     preroll_right_ = out_right_;
     drain_bus();
-    gint audio_streams = 0;
-    if (ok) g_object_get(playbin_, "n-audio", &audio_streams, nullptr);
-    if (!ok || failed_ || audio_streams == 0) {
+    if (!ok || failed_ || !gst_pad_is_linked(output_pad_)) {
         close();
         return false;
     }
@@ -315,9 +332,9 @@ bool GstMediaDevice::open(const Text& path) {
 }
 
 void GstMediaDevice::close() {
-    if (playbin_) {
+    if (pipeline_) {
         wait_until_level_heard();
-        gst_element_set_state(playbin_, GST_STATE_NULL);
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
         drain_bus();  // old messages must not reach the next file
     }
     release_midi_copy();
@@ -354,34 +371,52 @@ void GstMediaDevice::release_midi_copy() {
     midi_copy_fd_ = -1;
 }
 
-void GstMediaDevice::drain_bus() {
-    while (GstMessage* message = gst_bus_pop(bus_)) {
-        switch (GST_MESSAGE_TYPE(message)) {
-            case GST_MESSAGE_EOS:
-                // Calls drain the bus before they seek, so an end seen here is the
-                // current stream's (also one reached by seeking to the very end).
-                ended_ = true;
-                break;
-            case GST_MESSAGE_ERROR:
-                // A stream that breaks while playing has ended where it broke.
-                failed_ = ended_ = true;
-                break;
-            case GST_MESSAGE_ASYNC_DONE:
-                seeking_ = false;
-                break;
-            default:
-                break;
-        }
-        gst_message_unref(message);
+void GstMediaDevice::take(GstMessage* message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_EOS:
+            // Calls drain the bus before they seek, so an end seen here is the
+            // current stream's (also one reached by seeking to the very end).
+            ended_ = true;
+            break;
+        case GST_MESSAGE_ERROR:
+            // A stream that breaks while playing has ended where it broke.
+            failed_ = ended_ = true;
+            break;
+        case GST_MESSAGE_ASYNC_DONE:
+            seeking_ = false;
+            break;
+        default:
+            break;
     }
+    gst_message_unref(message);
+}
+
+void GstMediaDevice::drain_bus() {
+    while (GstMessage* message = gst_bus_pop(bus_)) take(message);
     if (seeking_ && std::chrono::steady_clock::now() - seek_started_ > kSeekSettleLimit) seeking_ = false;
+}
+
+// True once the pipeline has prerolled; false on an error or after the time limit.
+bool GstMediaDevice::wait_for_preroll() {
+    const auto types = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kOpenTimeLimit);
+    while (!failed_) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        GstMessage* message = gst_bus_timed_pop_filtered(bus_, static_cast<GstClockTime>(left.count()), types);
+        if (!message) return false;
+        const bool done = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE;
+        take(message);
+        if (done) return !failed_;
+    }
+    return false;
 }
 
 bool GstMediaDevice::seek_to(int ms) {
     if (length_ > 0) ms = std::min(ms, length_);
     ms = std::max(ms, 0);
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, static_cast<gint64>(ms) * GST_MSECOND))
+    if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, static_cast<gint64>(ms) * GST_MSECOND))
         return false;
     ended_ = false;
     seeking_ = true;
@@ -398,7 +433,7 @@ bool GstMediaDevice::play(int from_ms) {
     const bool stale = prerolled_ && (preroll_left_ != out_left_ || preroll_right_ != out_right_);
     if (from_ms < 0 && stale && !ended_) from_ms = last_position_;
     if (from_ms >= 0 && !seek_to(from_ms)) return false;
-    if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
     prerolled_ = false;
     playing_ = true;
     return true;
@@ -408,7 +443,7 @@ bool GstMediaDevice::pause() {
     if (!open_) return false;
     drain_bus();
     last_position_ = position_ms();
-    if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
     playing_ = false;
     return true;
 }
@@ -416,7 +451,7 @@ bool GstMediaDevice::pause() {
 bool GstMediaDevice::resume() {
     if (!open_) return false;
     drain_bus();
-    if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
     prerolled_ = false;
     playing_ = true;
     return true;
@@ -425,9 +460,9 @@ bool GstMediaDevice::resume() {
 bool GstMediaDevice::stop() {
     if (!open_) return false;
     drain_bus();
-    if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
     playing_ = false;
-    gst_element_get_state(playbin_, nullptr, nullptr, kStateTimeLimit);
+    gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeLimit);
     drain_bus();
     if (!seek_to(0)) return false;
     prerolled_ = true;
@@ -445,12 +480,11 @@ int GstMediaDevice::position_ms() {
         if (length_ == 0) length_ = std::max(pipeline_duration_ms(), last_position_);
         return length_;
     }
-    // The sink itself knows what has been played; asking playbin asks every sink in turn.
+    // The sink itself knows what has been played; asking the pipeline asks every sink in turn.
     gint64 ns = -1;
-    if (!seeking_) {
-        gst_query_set_position(position_query_, GST_FORMAT_TIME, -1);
-        if (gst_element_query(sink_element_, position_query_)) gst_query_parse_position(position_query_, nullptr, &ns);
-    }
+    // A query that is answered carries the answer; one that is not is not read.
+    if (!seeking_ && gst_element_query(sink_element_, position_query_))
+        gst_query_parse_position(position_query_, nullptr, &ns);
     if (ns >= 0) last_position_ = ns_to_ms(ns);
     // Before the end, never the length: a position of exactly the length means "ended".
     if (length_ > 0) return std::min(last_position_, length_ - 1);
@@ -465,7 +499,7 @@ int GstMediaDevice::length_ms() {
 
 int GstMediaDevice::pipeline_duration_ms() {
     gint64 ns = 0;
-    if (!playbin_ || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &ns) || ns < 0) return -1;
+    if (!pipeline_ || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return -1;
     return ns_to_ms(ns);
 }
 
@@ -495,7 +529,7 @@ void GstMediaDevice::apply_level(int left, int right) {
     if (left != out_left_ || right != out_right_) level_changed_ = std::chrono::steady_clock::now();
     out_left_ = left;
     out_right_ = right;
-    if (!playbin_) return;
+    if (!pipeline_) return;
     const int louder = std::max(left, right);
     float panorama = 0.0f;
     if (louder > 0 && left >= right) panorama = static_cast<float>(right) / left - 1.0f;

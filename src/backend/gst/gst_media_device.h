@@ -1,7 +1,7 @@
-// The media device on GStreamer: one playbin whose audio sink is our own bin (left/right
-// and volume just before the sink, so a change is heard at once) ending in a sink chosen
-// by the caller, the environment or GStreamer. Every call drains the bus itself, so no
-// GLib main loop is needed.
+// The media device on GStreamer: one pipeline of a decoder (uridecodebin) and our own
+// output bin (left/right and volume just before the sink, so a change is heard at once)
+// ending in a sink chosen by the caller, the environment or GStreamer. Every call drains
+// the bus itself, so no GLib main loop is needed.
 #pragma once
 
 #include <atomic>
@@ -14,6 +14,8 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 typedef struct _GstQuery GstQuery;
+typedef struct _GstMessage GstMessage;
+typedef struct _GstPad GstPad;
 
 namespace mf {
 
@@ -47,13 +49,17 @@ public:
 private:
     bool build_pipeline();
     void drain_bus();
+    void take(GstMessage* message);
+    bool wait_for_preroll();
     bool seek_to(int ms);
     void apply_level(int left, int right);
     void wait_until_level_heard();
     void release_midi_copy();
 
     std::string sink_;
-    GstElement* playbin_ = nullptr;
+    GstElement* pipeline_ = nullptr;
+    GstElement* decoder_ = nullptr;
+    GstPad* output_pad_ = nullptr;        // where the decoder's audio enters our output bin
     GstBus* bus_ = nullptr;
     GstElement* panorama_ = nullptr;
     GstElement* volume_ = nullptr;

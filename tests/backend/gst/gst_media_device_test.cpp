@@ -129,6 +129,14 @@ TEST_F(GstDevice, EveryFormatSoundsAsItsSourceAndAgreesOnItsLength) {
     }
 }
 
+// The sound of a file that also holds pictures plays; the pictures go nowhere.
+TEST_F(GstDevice, TheSoundBesideAVideoStreamIsPlayed) {
+    const Pcm pcm = capture(fixture("video.wma"));
+    ASSERT_EQ(pcm.channels, 2);
+    EXPECT_NEAR(pcm.seconds(), 3.0, 0.1);
+    for (int ch = 0; ch < 2; ++ch) EXPECT_NEAR(frequency(pcm.channel[ch], pcm.rate, 0.5, 2.5), 440.0, 0.5);
+}
+
 TEST_F(GstDevice, VolumeScalesTheAmplitudeAndSilencesOneChannel) {
     const std::string tone = fixture("tone440.wav");
     const double full = 0.5 / std::sqrt(2.0);
@@ -298,12 +306,16 @@ TEST_F(GstDevice, BadFilesFailOrPlayWhatIsThereAndNothingIsLeftOpen) {
     fs::create_symlink("looping.wma", dir + "/looping.wma");
     fs::create_symlink("gone.mid", dir + "/dangling.mid");
     fs::copy_file(fixture("flac.wma"), dir + "/unplayable.wma");  // measured 0 too
+    fs::copy_file(fixture("video_only.wma"), dir + "/no_sound.wma");
     GstMediaDevice device("fakesink");
     ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
     for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3", "folder.wav", "fifo.mp3", "zero.wav",
-                             "looping.wma", "dangling.mid", "unplayable.wma"}) {
+                             "looping.wma", "dangling.mid", "unplayable.wma", "no_sound.wma"}) {
         SCOPED_TRACE(name);
+        const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(device.open(path_text(dir + "/" + name)));
+        // Refused as soon as GStreamer knows, not at the open's time limit (5 s).
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
         EXPECT_FALSE(device.is_open());
         EXPECT_EQ(device.position_ms(), -1);
         EXPECT_EQ(device.length_ms(), 0);
