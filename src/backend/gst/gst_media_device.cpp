@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gst/audio/audio.h>
+#include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 
 #include "media/media_length.h"
@@ -254,7 +255,13 @@ bool GstMediaDevice::build_pipeline() {
     // Left/right and volume sit right before the sink, so a change is heard at once.
     GstElement* output = gst_bin_new("output");
     gst_bin_add_many(GST_BIN(output), convert, resample, panorama, volume, sink, nullptr);
-    gst_element_link_many(convert, resample, panorama, volume, sink, nullptr);
+    // Made stereo before the panorama: with the same format on both sides it can let the
+    // sound through untouched while both channels are at one level.
+    GstCaps* stereo = gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, 2, nullptr);
+    gst_element_link(convert, resample);
+    gst_element_link_filtered(resample, panorama, stereo);
+    gst_element_link_many(panorama, volume, sink, nullptr);
+    gst_caps_unref(stereo);
     GstPad* convert_sink = gst_element_get_static_pad(convert, "sink");
     GstPad* output_pad = gst_ghost_pad_new("sink", convert_sink);
     gst_element_add_pad(output, output_pad);
@@ -535,6 +542,8 @@ void GstMediaDevice::apply_level(int left, int right) {
     if (louder > 0 && left >= right) panorama = static_cast<float>(right) / left - 1.0f;
     else if (louder > 0) panorama = 1.0f - static_cast<float>(left) / right;
     g_object_set(panorama_, "panorama", panorama, nullptr);
+    // Both channels at one level: nothing to pan, the buffers pass as they are.
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(panorama_), panorama == 0.0f);
     g_object_set(volume_, "volume", louder / 1000.0, nullptr);
 }
 

@@ -431,24 +431,34 @@ double peak_frames(const Pcm& pcm, std::size_t from, std::size_t to) {
 
 constexpr double kToneRms = 0.5 / 1.4142135623730951;  // tone440: a sine of amplitude 0.5
 
+// Also a change of the balance: one channel turned off and on again while playing.
 TEST_F(GstDevice, AVolumeChangeIsHeardAtOnce) {
     RealTimeCapture capture;
-    std::size_t changed_at = 0;
+    std::vector<std::size_t> changed_at;
     {
         GstMediaDevice device(capture.sink());
         ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
         ASSERT_TRUE(device.play(0));
         std::this_thread::sleep_for(800ms);
-        changed_at = capture.frames();
-        ASSERT_TRUE(device.set_volume(250, 250));
-        std::this_thread::sleep_for(700ms);
+        for (auto [left, right] : {std::pair{250, 250}, {250, 0}, {250, 250}}) {
+            changed_at.push_back(capture.frames());
+            ASSERT_TRUE(device.set_volume(left, right));
+            std::this_thread::sleep_for(700ms);
+        }
     }
     const Pcm pcm = capture.pcm();
     const std::size_t ms = 44100 / 1000;
-    ASSERT_GT(changed_at, 400 * ms) << "the sink renders in real time";
-    EXPECT_NEAR(db(rms_frames(pcm, changed_at - 100 * ms, changed_at)), db(kToneRms), 0.5) << "before the change";
-    EXPECT_NEAR(db(rms_frames(pcm, changed_at + 200 * ms, changed_at + 400 * ms)), db(kToneRms / 4), 0.5)
-        << "200 ms after the change";
+    // Channel ch's level in dB over [at + from, at + to) ms.
+    auto level = [&](int ch, std::size_t at, std::size_t from, std::size_t to) {
+        const auto& x = pcm.channel[std::size_t(ch)];
+        return db(rms(x, 1, double(at + from * ms), double(std::min(at + to * ms, x.size()))));
+    };
+    ASSERT_GT(changed_at[0], 400 * ms) << "the sink renders in real time";
+    EXPECT_NEAR(level(0, changed_at[0] - 100 * ms, 0, 100), db(kToneRms), 0.5) << "before the change";
+    EXPECT_NEAR(level(0, changed_at[0], 200, 400), db(kToneRms / 4), 0.5) << "200 ms after the change";
+    EXPECT_NEAR(level(0, changed_at[1], 200, 400), db(kToneRms / 4), 0.5) << "the left channel kept";
+    EXPECT_LT(level(1, changed_at[1], 200, 400), -60) << "the right channel turned off";
+    EXPECT_NEAR(level(1, changed_at[2], 200, 400), db(kToneRms / 4), 0.5) << "and on again";
 }
 
 TEST_F(GstDevice, NoSongStartsLouderThanTheVolumeAskedFor) {
