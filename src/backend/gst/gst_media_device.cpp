@@ -223,7 +223,6 @@ GstMediaDevice::~GstMediaDevice() {
     if (pipeline_) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         if (sink_element_) gst_object_unref(sink_element_);
-        gst_object_unref(output_pad_);
         gst_query_unref(position_query_);
         gst_object_unref(bus_);
         gst_object_unref(pipeline_);
@@ -279,7 +278,7 @@ bool GstMediaDevice::build_pipeline() {
     panorama_ = panorama;
     volume_ = volume;
     decoder_ = decoder;
-    output_pad_ = GST_PAD(gst_object_ref(output_pad));
+    output_pad_ = output_pad;
     sink_element_ = sink_element;
     pipeline_ = pipeline;
     bus_ = gst_element_get_bus(pipeline);
@@ -487,9 +486,9 @@ int GstMediaDevice::position_ms() {
         if (length_ == 0) length_ = std::max(pipeline_duration_ms(), last_position_);
         return length_;
     }
-    // The sink itself knows what has been played; asking the pipeline asks every sink in turn.
+    // The sink itself knows what has been played; asking the pipeline asks every sink in
+    // turn. The query is made once: an answered one carries the answer, others are not read.
     gint64 ns = -1;
-    // A query that is answered carries the answer; one that is not is not read.
     if (!seeking_ && gst_element_query(sink_element_, position_query_))
         gst_query_parse_position(position_query_, nullptr, &ns);
     if (ns >= 0) last_position_ = ns_to_ms(ns);
