@@ -6,6 +6,10 @@
 
 namespace mf::app {
 
+void prepare_media_process() {
+    GstMediaDevice::prepare_process();
+}
+
 std::unique_ptr<MediaDevice> make_media_device() {
     return std::make_unique<GstMediaDevice>();
 }

@@ -11,6 +11,7 @@
 namespace mf::app {
 
 int player_main(int argc, char** argv, const std::function<void(QApplication&, Platform&)>& before_start) {
+    prepare_media_process();  // before any thread starts
     // Enough for the fatal box once memory has run out.
     keep_memory_reserve(std::size_t{4} << 20);
     catch_close_signals();

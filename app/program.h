@@ -14,6 +14,9 @@ namespace mf::app {
 // the platform exist, before any window (benchmarks watch the start-up with it).
 int player_main(int argc, char** argv, const std::function<void(QApplication&, Platform&)>& before_start = {});
 
+// Sets what the media device needs of the process's environment; before any thread.
+void prepare_media_process();
+
 // A new media device; nullptr gives a device that opens nothing.
 std::unique_ptr<MediaDevice> make_media_device();
 

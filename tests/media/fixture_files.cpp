@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 
+#include "support/tone_steps.h"
+
 namespace mf::test {
 
 namespace fs = std::filesystem;
@@ -74,6 +76,9 @@ const std::map<std::string, std::string>& recipes() {
                       "-map 0:v -map 1:a -c:v wmv2 -c:a wmav2 -b:a 128k -f asf \"$OUT\""},
         {"video_only.wma", "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=2 -c:v wmv2 -f asf \"$OUT\""},
         {"rf64.wav", "ffmpeg -v error -y -i \"$(fixture noise.wav)\" -rf64 always -f wav \"$OUT\""},
+        // Second k sounds at 300 + 100 k Hz: what is heard tells where in the song it is.
+        {"steps.wav", std::string("ffmpeg -v error -y -f lavfi -i 'aevalsrc=") + kToneStepsExpression +
+                          ":s=44100:d=10' -ac 2 -c:a pcm_s16le -f wav \"$OUT\""},
     };
     return r;
 }

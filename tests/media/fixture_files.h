@@ -32,6 +32,7 @@ namespace mf::test {
 //   cut10.wma, cut50.wma  noise.wma cut to 10 % and 50 %
 //   flac.wma         FLAC in ASF: a file no decoder of the device plays
 //   rf64.wav         noise.wav as RF64 (ffmpeg -rf64 always)
+//   steps.wav        10 s, second k a sine of 300 + 100 k Hz, amplitude 0.5, 44.1 kHz stereo
 // Fails the calling test (and returns "") when a tool is missing or fails.
 std::string fixture(const std::string& name);
 

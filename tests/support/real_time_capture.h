@@ -14,6 +14,16 @@
 
 namespace mf::test {
 
+// Both channels of a raw 16-bit stereo file, samples in -1..1.
+inline std::vector<std::vector<double>> read_raw_stereo(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::vector<double>> out(2);
+    std::int16_t frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+        for (std::size_t c = 0; c < 2; ++c) out[c].push_back(frame[c] / 32768.0);
+    return out;
+}
+
 class RealTimeCapture {
 public:
     static constexpr int kRate = 44100;
@@ -42,14 +52,7 @@ public:
         return std::size_t(st.st_size) / 4;
     }
     // Both channels, samples in -1..1.
-    std::vector<std::vector<double>> heard() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::vector<std::vector<double>> out(2);
-        std::int16_t frame[2];
-        while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
-            for (std::size_t c = 0; c < 2; ++c) out[c].push_back(frame[c] / 32768.0);
-        return out;
-    }
+    std::vector<std::vector<double>> heard() const { return read_raw_stereo(path_); }
 
 private:
     std::string path_;

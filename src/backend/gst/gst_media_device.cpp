@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gst/audio/audio.h>
+#include <gst/audio/streamvolume.h>
 #include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 
@@ -30,6 +31,14 @@ constexpr GstClockTime kOpenTimeLimit = 5 * GST_SECOND;
 constexpr GstClockTime kStateTimeLimit = 1 * GST_SECOND;
 // A seek that has not settled after this long is taken as settled.
 constexpr auto kSeekSettleLimit = std::chrono::seconds(2);
+// A sound server applies a stream's new volume as it mixes its next block.
+constexpr auto kServerLevelDelay = std::chrono::milliseconds(30);
+// libpulse 16 may answer the time of a stream that is just being uncorked with nonsense,
+// which the sink's clock then holds for good (the position stops, and the sound with it):
+// the renderer is not asked for this long after the pipeline starts playing.
+constexpr auto kStartSettleTime = std::chrono::milliseconds(150);
+// The longest wait at a close for audio made at an older level to be heard.
+constexpr auto kLevelHeardLimit = std::chrono::milliseconds(500);
 constexpr std::size_t kLargestMidiFile = 16 * 1024 * 1024;
 
 // The General MIDI sound fonts we know, the lightest (fastest to load) first.
@@ -47,10 +56,6 @@ int ns_to_ms(gint64 ns) { return static_cast<int>((ns + GST_MSECOND / 2) / GST_M
 void ensure_gst_initialised() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // FluidSynth loads a sound font with OpenMP: every streaming thread that makes a
-        // synthesiser would keep a team of idle worker threads, each with its own heap.
-        // One thread loads the small General MIDI font in milliseconds all the same.
-        ::setenv("OMP_NUM_THREADS", "1", 0);
         // A synthesiser's sound font is megabytes of samples, made and freed on streaming
         // threads once per MIDI song. glibc raises its mmap threshold after the first
         // such free, so later fonts land in the threads' heaps, where freed pages stay
@@ -152,10 +157,11 @@ GstElement* rendering_sink(GstElement* bin) {
 // time, so a change of the volume waits behind it. A WAV file comes in buffers of 40 ms,
 // WMA in 46 ms: such buffers go on in pieces of 20 ms (sharing the memory). MP3 frames
 // (26 ms) and synthesised MIDI pass as they are: every piece costs the sink a wake-up.
-GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+// Not needed when the renderer applies the volume itself.
+GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer split) {
     constexpr GstClockTime kLongest = 30 * GST_MSECOND, kPiece = 20 * GST_MSECOND;
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!buffer || !GST_BUFFER_DURATION_IS_VALID(buffer) || GST_BUFFER_DURATION(buffer) <= kLongest ||
+    if (!static_cast<std::atomic<bool>*>(split)->load(std::memory_order_relaxed) || !buffer || !GST_BUFFER_DURATION_IS_VALID(buffer) || GST_BUFFER_DURATION(buffer) <= kLongest ||
         !GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
     GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -187,13 +193,13 @@ GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_HANDLED;
 }
 
-// Remembers how long the buffers are that pass the volume: so much audio may still be
+// Remembers where the audio that has passed the volume ends: up to there it may still be
 // on its way to the output at an older level.
 GstPadProbeReturn on_buffer_past_volume(GstPad*, GstPadProbeInfo* info, gpointer data) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (buffer && GST_BUFFER_DURATION_IS_VALID(buffer))
-        static_cast<std::atomic<std::int64_t>*>(data)->store(static_cast<std::int64_t>(GST_BUFFER_DURATION(buffer)),
-                                                            std::memory_order_relaxed);
+    if (buffer && GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer))
+        static_cast<std::atomic<std::int64_t>*>(data)->store(
+            static_cast<std::int64_t>(GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)), std::memory_order_relaxed);
     return GST_PAD_PROBE_OK;
 }
 
@@ -218,11 +224,17 @@ GstMediaDevice::GstMediaDevice(std::string sink) : sink_(std::move(sink)) {
     }
 }
 
+void GstMediaDevice::prepare_process() {
+    // FluidSynth loads a sound font with OpenMP: every streaming thread that makes a
+    // synthesiser would keep a team of idle worker threads, each with its own heap.
+    // One thread loads the small General MIDI font in milliseconds all the same.
+    ::setenv("OMP_NUM_THREADS", "1", 0);
+}
+
 GstMediaDevice::~GstMediaDevice() {
     close();
     if (pipeline_) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
-        if (sink_element_) gst_object_unref(sink_element_);
         gst_query_unref(position_query_);
         gst_object_unref(bus_);
         gst_object_unref(pipeline_);
@@ -243,9 +255,8 @@ bool GstMediaDevice::build_pipeline() {
     GstElement* volume = gst_element_factory_make("volume", nullptr);
     GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
     GstElement* pipeline = gst_pipeline_new(nullptr);
-    GstElement* sink_element = sink ? rendering_sink(sink) : nullptr;
-    if (!sink || !convert || !resample || !panorama || !volume || !decoder || !pipeline || !sink_element) {
-        for (GstElement* e : {sink, convert, resample, panorama, volume, decoder, pipeline, sink_element})
+    if (!sink || !convert || !resample || !panorama || !volume || !decoder || !pipeline) {
+        for (GstElement* e : {sink, convert, resample, panorama, volume, decoder, pipeline})
             if (e) gst_object_unref(gst_object_ref_sink(e));
         return false;
     }
@@ -264,11 +275,11 @@ bool GstMediaDevice::build_pipeline() {
     GstPad* convert_sink = gst_element_get_static_pad(convert, "sink");
     GstPad* output_pad = gst_ghost_pad_new("sink", convert_sink);
     gst_element_add_pad(output, output_pad);
-    gst_pad_add_probe(convert_sink, GST_PAD_PROBE_TYPE_BUFFER, split_long_buffer, nullptr, nullptr);
+    gst_pad_add_probe(convert_sink, GST_PAD_PROBE_TYPE_BUFFER, split_long_buffer, &split_buffers_, nullptr);
     gst_object_unref(convert_sink);
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
     GstPad* volume_src = gst_element_get_static_pad(volume, "src");
-    gst_pad_add_probe(volume_src, GST_PAD_PROBE_TYPE_BUFFER, on_buffer_past_volume, &buffer_ns_, nullptr);
+    gst_pad_add_probe(volume_src, GST_PAD_PROBE_TYPE_BUFFER, on_buffer_past_volume, &past_volume_end_ns_, nullptr);
     gst_object_unref(volume_src);
 
     gst_bin_add_many(GST_BIN(pipeline), decoder, output, nullptr);
@@ -279,7 +290,6 @@ bool GstMediaDevice::build_pipeline() {
     volume_ = volume;
     decoder_ = decoder;
     output_pad_ = output_pad;
-    sink_element_ = sink_element;
     pipeline_ = pipeline;
     bus_ = gst_element_get_bus(pipeline);
     position_query_ = gst_query_new_position(GST_FORMAT_TIME);
@@ -317,13 +327,18 @@ bool GstMediaDevice::open(const Text& path) {
     // for until the player sets its own: no song starts louder than the slider.
     left_ = right_ = 1000;
     failed_ = ended_ = seeking_ = playing_ = false;
+    old_level_until_ns_ = -1;
+    past_volume_end_ns_.store(-1, std::memory_order_relaxed);
 
-    bool ok = gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE &&
-              wait_for_preroll();
+    // The sink makes the element that renders as it gets ready; that one gets the level
+    // before its stream starts.
+    bool ok = gst_element_set_state(pipeline_, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE && find_renderer();
+    if (ok) apply_level(out_left_, out_right_);
+    ok = ok && gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE && wait_for_preroll();
     open_ = true;
     prerolled_ = true;
-    preroll_left_ = out_left_;
-    preroll_right_ = out_right_;
+    preroll_panorama_ = bin_panorama_;
+    preroll_volume_ = bin_volume_;
     drain_bus();
     if (!ok || failed_ || !gst_pad_is_linked(output_pad_)) {
         close();
@@ -343,6 +358,7 @@ void GstMediaDevice::close() {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         drain_bus();  // old messages must not reach the next file
     }
+    release_renderer();
     release_midi_copy();
     if (midi_) {
         // The synthesiser and its sound font were freed on a streaming thread, into that
@@ -354,22 +370,40 @@ void GstMediaDevice::close() {
     length_ = last_position_ = 0;
 }
 
+// The element that renders and, when it has one, its own volume; false when the sink
+// description holds no sink.
+bool GstMediaDevice::find_renderer() {
+    release_renderer();
+    GstElement* output = GST_ELEMENT(gst_pad_get_parent(output_pad_));
+    renderer_ = rendering_sink(output);
+    gst_object_unref(output);
+    if (renderer_ && GST_IS_STREAM_VOLUME(renderer_)) stream_volume_ = renderer_;
+    split_buffers_.store(stream_volume_ == nullptr, std::memory_order_relaxed);
+    return renderer_ != nullptr;
+}
+
+void GstMediaDevice::release_renderer() {
+    if (renderer_) gst_object_unref(renderer_);
+    renderer_ = stream_volume_ = nullptr;
+}
+
 // A close right after a volume change (the fade at the end of the program) lets the
-// audio that passed the volume at the older level reach the output first, so that the
-// last step is heard rather than cut.
+// last level reach the output first, so that the last step is heard rather than cut.
 void GstMediaDevice::wait_until_level_heard() {
     if (!open_ || !playing_ || ended_) return;
-    GstClockTime latency = 0;
-    GstQuery* query = gst_query_new_latency();
-    if (gst_element_query(sink_element_, query)) gst_query_parse_latency(query, nullptr, &latency, nullptr);
-    gst_query_unref(query);
-    // A synchronised sink holds one buffer, made at the older level, while it waits for
-    // its time; the next one made after the change is heard one buffer later.
-    const std::int64_t buffer = buffer_ns_.load(std::memory_order_relaxed);
-    const auto pending = std::chrono::nanoseconds(std::min<std::int64_t>(
-        static_cast<std::int64_t>(latency) + 2 * buffer + 10 * GST_MSECOND, 500 * GST_MSECOND));
-    const auto until = level_changed_ + pending;
-    if (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
+    if (stream_volume_) {
+        std::this_thread::sleep_until(level_changed_ + kServerLevelDelay);
+        return;
+    }
+    // Audio that passed our volume before the change is still on its way: wait until the
+    // renderer has played it and a little of what followed.
+    if (old_level_until_ns_ < 0) return;
+    const gint64 until = old_level_until_ns_ + 10 * static_cast<gint64>(GST_MSECOND);
+    const auto give_up = std::chrono::steady_clock::now() + kLevelHeardLimit;
+    gint64 ns = -1;
+    while (gst_element_query_position(renderer_, GST_FORMAT_TIME, &ns) && ns < until &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void GstMediaDevice::release_midi_copy() {
@@ -427,6 +461,7 @@ bool GstMediaDevice::seek_to(int ms) {
     ended_ = false;
     seeking_ = true;
     seek_started_ = std::chrono::steady_clock::now();
+    old_level_until_ns_ = -1;  // the flush dropped what was on its way
     last_position_ = ms;
     return true;
 }
@@ -436,12 +471,19 @@ bool GstMediaDevice::play(int from_ms) {
     drain_bus();
     // A preroll made at another level than the one now asked for is made again, so the
     // first sample heard is at the level asked for.
-    const bool stale = prerolled_ && (preroll_left_ != out_left_ || preroll_right_ != out_right_);
+    const bool stale = prerolled_ && (preroll_panorama_ != bin_panorama_ || preroll_volume_ != bin_volume_);
     if (from_ms < 0 && stale && !ended_) from_ms = last_position_;
     if (from_ms >= 0 && !seek_to(from_ms)) return false;
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    if (!start_playing()) return false;
     prerolled_ = false;
+    return true;
+}
+
+bool GstMediaDevice::start_playing() {
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
     playing_ = true;
+    started_ = std::chrono::steady_clock::now();
+    started_at_ = last_position_;
     return true;
 }
 
@@ -457,9 +499,8 @@ bool GstMediaDevice::pause() {
 bool GstMediaDevice::resume() {
     if (!open_) return false;
     drain_bus();
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    if (!start_playing()) return false;
     prerolled_ = false;
-    playing_ = true;
     return true;
 }
 
@@ -472,8 +513,8 @@ bool GstMediaDevice::stop() {
     drain_bus();
     if (!seek_to(0)) return false;
     prerolled_ = true;
-    preroll_left_ = out_left_;
-    preroll_right_ = out_right_;
+    preroll_panorama_ = bin_panorama_;
+    preroll_volume_ = bin_volume_;
     return true;
 }
 
@@ -486,11 +527,17 @@ int GstMediaDevice::position_ms() {
         if (length_ == 0) length_ = std::max(pipeline_duration_ms(), last_position_);
         return length_;
     }
-    // The sink itself knows what has been played; asking the pipeline asks every sink in
-    // turn. The query is made once: an answered one carries the answer, others are not read.
+    // The renderer itself knows what has been played; asking the pipeline asks every sink
+    // in turn. The query is made once: an answered one carries the answer, others are not
+    // read.
     gint64 ns = -1;
-    if (!seeking_ && gst_element_query(sink_element_, position_query_))
+    const auto since_start = std::chrono::steady_clock::now() - started_;
+    if (playing_ && since_start < kStartSettleTime) {
+        // Meanwhile the position runs with the clock from where it started.
+        last_position_ = started_at_ + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+    } else if (!seeking_ && gst_element_query(renderer_, position_query_)) {
         gst_query_parse_position(position_query_, nullptr, &ns);
+    }
     if (ns >= 0) last_position_ = ns_to_ms(ns);
     // Before the end, never the length: a position of exactly the length means "ended".
     if (length_ > 0) return std::min(last_position_, length_ - 1);
@@ -532,7 +579,10 @@ bool GstMediaDevice::volume(int& left, int& right) {
 
 // The louder channel sets the volume; the panorama turns the other one down by its ratio.
 void GstMediaDevice::apply_level(int left, int right) {
-    if (left != out_left_ || right != out_right_) level_changed_ = std::chrono::steady_clock::now();
+    if (left != out_left_ || right != out_right_) {
+        level_changed_ = std::chrono::steady_clock::now();
+        old_level_until_ns_ = past_volume_end_ns_.load(std::memory_order_relaxed);
+    }
     out_left_ = left;
     out_right_ = right;
     if (!pipeline_) return;
@@ -540,10 +590,15 @@ void GstMediaDevice::apply_level(int left, int right) {
     float panorama = 0.0f;
     if (louder > 0 && left >= right) panorama = static_cast<float>(right) / left - 1.0f;
     else if (louder > 0) panorama = 1.0f - static_cast<float>(left) / right;
+    const double level = louder / 1000.0;
+    bin_panorama_ = panorama;
+    bin_volume_ = stream_volume_ ? 1.0 : level;
     g_object_set(panorama_, "panorama", panorama, nullptr);
     // Both channels at one level: nothing to pan, the buffers pass as they are.
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(panorama_), panorama == 0.0f);
-    g_object_set(volume_, "volume", louder / 1000.0, nullptr);
+    if (stream_volume_)
+        gst_stream_volume_set_volume(GST_STREAM_VOLUME(stream_volume_), GST_STREAM_VOLUME_FORMAT_LINEAR, level);
+    g_object_set(volume_, "volume", bin_volume_, nullptr);
 }
 
 }  // namespace mf

@@ -24,6 +24,9 @@ public:
     // `sink` is a gst-launch description such as "fakesink sync=true"; when empty the
     // environment variable MF_PLAYER_AUDIO_SINK names it, else autoaudiosink.
     explicit GstMediaDevice(std::string sink = {});
+    // Sets what the process's environment must hold before GStreamer loads: call at the
+    // start of main, before any thread (setenv beside another thread's getenv is unsafe).
+    static void prepare_process();
     ~GstMediaDevice() override;
     GstMediaDevice(const GstMediaDevice&) = delete;
     GstMediaDevice& operator=(const GstMediaDevice&) = delete;
@@ -52,6 +55,9 @@ private:
     void take(GstMessage* message);
     bool wait_for_preroll();
     bool seek_to(int ms);
+    bool start_playing();
+    bool find_renderer();
+    void release_renderer();
     void apply_level(int left, int right);
     void wait_until_level_heard();
     void release_midi_copy();
@@ -63,7 +69,12 @@ private:
     GstBus* bus_ = nullptr;
     GstElement* panorama_ = nullptr;
     GstElement* volume_ = nullptr;
-    GstElement* sink_element_ = nullptr;  // the element that renders: asked for the position
+    // The element that renders, found anew at each open once the sink is ready:
+    // autoaudiosink puts pulsesink or alsasink in only then. Asked for the position.
+    GstElement* renderer_ = nullptr;
+    // The renderer when it offers a volume of its own (pulsesink: the sound server applies
+    // it as it mixes, so a change is heard at once); else the level is our volume element's.
+    GstElement* stream_volume_ = nullptr;
     GstQuery* position_query_ = nullptr;  // made once: the poll asks ten times a second
 
     bool open_ = false;
@@ -77,11 +88,21 @@ private:
     // What is heard: the last level asked for, also while nothing was open, so that a new
     // song prerolls at the player's level rather than at full volume.
     int out_left_ = 1000, out_right_ = 1000;
+    // What our own elements apply: the panorama and the volume element's level.
+    float bin_panorama_ = 0.0f;
+    double bin_volume_ = 1.0;
     bool prerolled_ = false;              // holds a preroll that has not been played yet
-    int preroll_left_ = 1000, preroll_right_ = 1000;  // the level that preroll passed at
+    float preroll_panorama_ = 0.0f;  // what that preroll passed
+    double preroll_volume_ = 1.0;
     bool playing_ = false;
-    std::chrono::steady_clock::time_point level_changed_;  // while playing
-    std::atomic<std::int64_t> buffer_ns_{0};  // duration of the last buffer past the volume
+    std::chrono::steady_clock::time_point started_;  // when it last started playing
+    int started_at_ = 0;                              // ms, where
+    std::chrono::steady_clock::time_point level_changed_;
+    // Stream time where the audio that passed our elements before the last level change
+    // ends; -1 when none is on its way (nothing changed since the last seek).
+    std::int64_t old_level_until_ns_ = -1;
+    std::atomic<std::int64_t> past_volume_end_ns_{-1};  // end of the last buffer past them
+    std::atomic<bool> split_buffers_{true};  // while the level is applied in our elements
     bool midi_ = false;                   // the medium is a MIDI file, played by a synthesiser
     int midi_copy_fd_ = -1;               // a MIDI file rewritten to one tempo, in memory
 };

@@ -1,5 +1,8 @@
 // The GStreamer device heard through a capture sink: what comes out is written to a WAV
-// file as fast as the pipeline can go, and checked the way a listener would hear it.
+// file as fast as the pipeline can go, and checked the way a listener would hear it. The
+// tests of what is heard in real time play as a user does, through a private sound server
+// with nothing set (the default output, the server's sink named, a sink description), and
+// through a real-time file sink of our own.
 #include "backend/gst/gst_media_device.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +16,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "media/fixture_files.h"
 #include "media/media_length.h"
 #include "runtime/media_play.h"
 #include "support/real_time_capture.h"
+#include "support/sound_server.h"
+#include "support/temp_home.h"
+#include "support/tone_steps.h"
 #include "text/encoding.h"
 
 namespace mf {
@@ -89,6 +96,7 @@ class GstDevice : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::getenv("GST_REGISTRY")) ::setenv("GST_REGISTRY", MF_GST_REGISTRY, 1);
+        GstMediaDevice::prepare_process();
     }
 };
 
@@ -400,18 +408,93 @@ TEST_F(GstDevice, OpeningAnotherFileStartsItAtZeroWithFullVolume) {
     EXPECT_EQ(right, 1000);
 }
 
-// A capture in the temporary folder, read back as a Pcm.
-class RealTimeCapture : public test::RealTimeCapture {
+// What a listener hears of a device's output, in real time.
+class Listener {
 public:
-    RealTimeCapture()
-        : test::RealTimeCapture((fs::temp_directory_path() / ("mf-heard-" + std::to_string(::getpid()) + ".raw")).string()) {}
+    virtual ~Listener() = default;
+    // The sink description to give the device; empty for the user's default output.
+    virtual std::string sink() const = 0;
+    virtual bool running() const = 0;
+    // Frames heard so far, at 44.1 kHz.
+    virtual std::size_t frames() const = 0;
     Pcm pcm() const {
         Pcm pcm;
-        pcm.rate = kRate;
+        pcm.rate = 44100;
         pcm.channels = 2;
         pcm.channel = heard();
         return pcm;
     }
+
+private:
+    virtual std::vector<std::vector<double>> heard() const = 0;
+};
+
+std::string heard_file() {
+    return (fs::temp_directory_path() / ("mf-heard-" + std::to_string(::getpid()) + ".raw")).string();
+}
+
+// A synchronised file sink of our own: it renders as a sound card does, with no server.
+class FileSinkListener final : public Listener {
+public:
+    std::string sink() const override { return capture_.sink(); }
+    bool running() const override { return true; }
+    std::size_t frames() const override { return capture_.frames(); }
+
+private:
+    std::vector<std::vector<double>> heard() const override { return capture_.heard(); }
+    test::RealTimeCapture capture_{heard_file()};
+};
+
+// The sound server's output, reached through `sink`.
+class ServerListener final : public Listener {
+public:
+    explicit ServerListener(std::string sink) : sink_(std::move(sink)) {}
+    std::string sink() const override { return sink_; }
+    bool running() const override { return capture_.running(); }
+    std::size_t frames() const override { return capture_.frames(); }
+
+private:
+    std::vector<std::vector<double>> heard() const override { return capture_.heard(); }
+    std::string sink_;
+    test::MonitorCapture capture_{heard_file()};
+};
+
+// The outputs a user's sound can take: the default (autoaudiosink, which finds the sound
+// server), the server's sink named, a description of a bin, and a sink without a server.
+struct Output {
+    const char* name;
+    const char* sink;  // nullptr: our real-time file sink
+};
+constexpr Output kOutputs[] = {
+    {"the default output", ""},
+    {"pulsesink", "pulsesink"},
+    {"a sink description", "audioresample ! pulsesink"},
+    {"a real-time file sink", nullptr},
+};
+
+std::unique_ptr<Listener> listen(const Output& output) {
+    if (!output.sink) return std::make_unique<FileSinkListener>();
+    return std::make_unique<ServerListener>(output.sink);
+}
+
+// The device's tests through a private sound server, with nothing set, as a user plays.
+class GstDeviceHeard : public GstDevice {
+protected:
+    static void SetUpTestSuite() {
+        GstDevice::SetUpTestSuite();
+        server_ = new test::SoundServer;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->running()) << server_->error();
+        env_.unset("MF_PLAYER_AUDIO_SINK");
+    }
+
+    static inline test::SoundServer* server_ = nullptr;
+    test::ScopedEnv env_;
 };
 
 double db(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9)); }
@@ -430,38 +513,111 @@ double peak_frames(const Pcm& pcm, std::size_t from, std::size_t to) {
 }
 
 constexpr double kToneRms = 0.5 / 1.4142135623730951;  // tone440: a sine of amplitude 0.5
+constexpr std::size_t kFramesPerMs = 44100 / 1000;
 
-// Also a change of the balance: one channel turned off and on again while playing.
-TEST_F(GstDevice, AVolumeChangeIsHeardAtOnce) {
-    RealTimeCapture capture;
-    std::vector<std::size_t> changed_at;
-    {
-        GstMediaDevice device(capture.sink());
-        ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+TEST_F(GstDeviceHeard, ThePositionIsWhatIsHeardThroughPauseResumeAndSeek) {
+    using Clock = std::chrono::steady_clock;
+    struct Moment {
+        std::size_t frame;
+        int position;
+        Clock::time_point at;
+    };
+    for (const Output& output : kOutputs) {
+        SCOPED_TRACE(output.name);
+        const auto listener = listen(output);
+        ASSERT_TRUE(listener->running());
+        GstMediaDevice device(listener->sink());
+        ASSERT_TRUE(device.open(path_text(fixture("steps.wav"))));
+        ASSERT_EQ(device.length_ms(), 10000);
+        std::vector<Moment> playing;
+        // The position every 40 ms for `span`: it runs with the clock while playing, and
+        // holds while paused. The first moment seen.
+        auto watch = [&](std::chrono::milliseconds span, bool moving) {
+            std::vector<Moment> seen;
+            for (const auto until = Clock::now() + span; Clock::now() < until; std::this_thread::sleep_for(40ms))
+                seen.push_back({listener->frames(), device.position_ms(), Clock::now()});
+            for (const Moment& m : seen) {
+                const double ms = std::chrono::duration<double, std::milli>(m.at - seen.front().at).count();
+                if (moving) EXPECT_NEAR(m.position - seen.front().position, ms, 30 + ms * 0.02);
+                else EXPECT_EQ(m.position, seen.front().position) << "paused";
+                // What was heard before the first 100 ms came before the change.
+                if (moving && ms >= 100) playing.push_back(m);
+            }
+            return seen.front().position;
+        };
         ASSERT_TRUE(device.play(0));
-        std::this_thread::sleep_for(800ms);
-        for (auto [left, right] : {std::pair{250, 250}, {250, 0}, {250, 250}}) {
-            changed_at.push_back(capture.frames());
-            ASSERT_TRUE(device.set_volume(left, right));
-            std::this_thread::sleep_for(700ms);
+        EXPECT_LE(watch(1500ms, true), 60) << "starts at the start";
+        ASSERT_TRUE(device.pause());
+        const int paused_at = device.position_ms();
+        EXPECT_GT(paused_at, 1300);
+        EXPECT_EQ(watch(500ms, false), paused_at);
+        ASSERT_TRUE(device.resume());
+        EXPECT_NEAR(watch(1000ms, true), paused_at + 20, 40) << "resumes where it paused";
+        // The player resumes by playing from where it paused.
+        ASSERT_TRUE(device.pause());
+        const int paused_again = device.position_ms();
+        ASSERT_TRUE(device.play(paused_again));
+        EXPECT_NEAR(watch(1000ms, true), paused_again + 20, 40) << "plays from where it paused";
+        ASSERT_TRUE(device.play(7000));
+        EXPECT_NEAR(watch(1500ms, true), 7020, 40) << "lands where the seek asked";
+
+        // What was heard at each moment is the second the position named.
+        const Pcm pcm = listener->pcm();
+        for (const Moment& m : playing) {
+            if (m.position % 1000 < 150 || m.position % 1000 > 850) continue;  // near a step
+            EXPECT_EQ(test::second_heard(pcm.channel[0], pcm.rate, m.frame), m.position / 1000)
+                << "at position " << m.position;
+
         }
     }
-    const Pcm pcm = capture.pcm();
-    const std::size_t ms = 44100 / 1000;
-    // Channel ch's level in dB over [at + from, at + to) ms.
-    auto level = [&](int ch, std::size_t at, std::size_t from, std::size_t to) {
-        const auto& x = pcm.channel[std::size_t(ch)];
-        return db(rms(x, 1, double(at + from * ms), double(std::min(at + to * ms, x.size()))));
-    };
-    ASSERT_GT(changed_at[0], 400 * ms) << "the sink renders in real time";
-    EXPECT_NEAR(level(0, changed_at[0] - 100 * ms, 0, 100), db(kToneRms), 0.5) << "before the change";
-    EXPECT_NEAR(level(0, changed_at[0], 200, 400), db(kToneRms / 4), 0.5) << "200 ms after the change";
-    EXPECT_NEAR(level(0, changed_at[1], 200, 400), db(kToneRms / 4), 0.5) << "the left channel kept";
-    EXPECT_LT(level(1, changed_at[1], 200, 400), -60) << "the right channel turned off";
-    EXPECT_NEAR(level(1, changed_at[2], 200, 400), db(kToneRms / 4), 0.5) << "and on again";
 }
 
-TEST_F(GstDevice, NoSongStartsLouderThanTheVolumeAskedFor) {
+// Also a change of the balance: one channel turned off and on again while playing.
+TEST_F(GstDeviceHeard, AVolumeChangeIsHeardAtOnce) {
+    for (const Output& output : kOutputs) {
+        SCOPED_TRACE(output.name);
+        const auto listener = listen(output);
+        ASSERT_TRUE(listener->running());
+        std::vector<std::size_t> changed_at;
+        {
+            GstMediaDevice device(listener->sink());
+            ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+            ASSERT_TRUE(device.play(0));
+            std::this_thread::sleep_for(800ms);
+            for (auto [left, right] : {std::pair{250, 250}, {250, 0}, {250, 250}}) {
+                changed_at.push_back(listener->frames());
+                ASSERT_TRUE(device.set_volume(left, right));
+                std::this_thread::sleep_for(700ms);
+            }
+        }
+        const Pcm pcm = listener->pcm();
+        const std::size_t ms = kFramesPerMs;
+        // Channel ch's level in dB over [at + from, at + to) ms.
+        auto level = [&](int ch, std::size_t at, std::size_t from, std::size_t to) {
+            const auto& x = pcm.channel[std::size_t(ch)];
+            return db(rms(x, 1, double(at + from * ms), double(std::min(at + to * ms, x.size()))));
+        };
+        ASSERT_GT(changed_at[0], 400 * ms) << "the sink renders in real time";
+        EXPECT_NEAR(level(0, changed_at[0] - 100 * ms, 0, 100), db(kToneRms), 0.5) << "before the change";
+        EXPECT_NEAR(level(0, changed_at[0], 200, 400), db(kToneRms / 4), 0.5) << "200 ms after the change";
+        EXPECT_NEAR(level(0, changed_at[1], 200, 400), db(kToneRms / 4), 0.5) << "the left channel kept";
+        EXPECT_LT(level(1, changed_at[1], 200, 400), -60) << "the right channel turned off";
+        EXPECT_NEAR(level(1, changed_at[2], 200, 400), db(kToneRms / 4), 0.5) << "and on again";
+    }
+}
+
+// The median level of 25 ms windows (11 periods of the tone) in frames [from, to): a
+// gap between two songs does not count.
+double median_level(const Pcm& pcm, std::size_t from, std::size_t to) {
+    std::vector<double> levels;
+    for (std::size_t at = from; at + 25 * kFramesPerMs <= to; at += 25 * kFramesPerMs)
+        levels.push_back(rms_frames(pcm, at, at + 25 * kFramesPerMs));
+    if (levels.empty()) return 0;
+    std::nth_element(levels.begin(), levels.begin() + long(levels.size() / 2), levels.end());
+    return levels[levels.size() / 2];
+}
+
+TEST_F(GstDeviceHeard, NoSongStartsLouderThanTheVolumeAskedFor) {
     // The player's order: the slider's level is set while nothing is open (at start-up and
     // on every move), then each song is stopped, closed, opened, played and set to it.
     struct Case {
@@ -473,64 +629,71 @@ TEST_F(GstDevice, NoSongStartsLouderThanTheVolumeAskedFor) {
         {"a fresh device: open, set, play", false, true},
     };
     const double limit = 0.5 * 0.2 * std::pow(10.0, 1.0 / 20);  // slider 20 + 1 dB
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RealTimeCapture capture;
-        std::vector<std::size_t> starts;
-        {
-            MediaPlay media(std::make_unique<GstMediaDevice>(capture.sink()));
-            if (c.level_known_before) media.set_volume(20, 20);
-            for (const char* song : {"tone440.wav", "tone440.mp3", "tone440.wav"}) {
-                starts.push_back(capture.frames());
-                media.stop();
-                media.close();
-                ASSERT_TRUE(media.open(path_text(fixture(song))));
-                if (c.set_before_play) media.set_volume(20, 20);
-                ASSERT_TRUE(media.play(-1));
-                media.set_volume(20, 20);
-                std::this_thread::sleep_for(600ms);
+    for (const Output& output : kOutputs) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << output.name << ": " << c.name);
+            const auto listener = listen(output);
+            ASSERT_TRUE(listener->running());
+            std::vector<std::size_t> starts;
+            {
+                MediaPlay media(std::make_unique<GstMediaDevice>(listener->sink()));
+                if (c.level_known_before) media.set_volume(20, 20);
+                for (const char* song : {"tone440.wav", "tone440.mp3", "tone440.wav"}) {
+                    starts.push_back(listener->frames());
+                    media.stop();
+                    media.close();
+                    ASSERT_TRUE(media.open(path_text(fixture(song))));
+                    if (c.set_before_play) media.set_volume(20, 20);
+                    ASSERT_TRUE(media.play(-1));
+                    media.set_volume(20, 20);
+                    std::this_thread::sleep_for(600ms);
+                }
             }
-        }
-        const Pcm pcm = capture.pcm();
-        for (std::size_t start : starts) {
-            const std::size_t first_500ms = start + 44100 / 2;
-            ASSERT_GE(pcm.channel[0].size(), first_500ms);
-            EXPECT_LE(peak_frames(pcm, start, first_500ms), limit) << "song starting at frame " << start;
-            EXPECT_NEAR(db(rms_frames(pcm, start + 44100 / 10, first_500ms)), db(kToneRms * 0.2), 0.5);
+            const Pcm pcm = listener->pcm();
+            for (std::size_t start : starts) {
+                const std::size_t first_500ms = start + 500 * kFramesPerMs;
+                ASSERT_GE(pcm.channel[0].size(), first_500ms);
+                EXPECT_LE(peak_frames(pcm, start, first_500ms), limit) << "song starting at frame " << start;
+                EXPECT_NEAR(db(median_level(pcm, start + 100 * kFramesPerMs, first_500ms)), db(kToneRms * 0.2), 0.5);
+            }
         }
     }
 }
 
-TEST_F(GstDevice, TheClosingFadeIsHeardToSilence) {
-    RealTimeCapture capture;
-    std::size_t fade_from = 0;
-    {
-        MediaPlay media(std::make_unique<GstMediaDevice>(capture.sink()));
-        media.set_volume(100, 100);
-        ASSERT_TRUE(media.open(path_text(fixture("tone440.wav"))));
-        ASSERT_TRUE(media.play(-1));
-        media.set_volume(100, 100);
-        std::this_thread::sleep_for(500ms);
-        // The player's fade at closing: one step down every 10 ms, then the device goes.
-        int v = 0;
-        media.get_volume(v, v);
-        ASSERT_EQ(v, 100);
-        fade_from = capture.frames();
-        for (int n = v - 1; n >= 0; --n) {
-            media.set_volume(n, n);
-            std::this_thread::sleep_for(10ms);
+TEST_F(GstDeviceHeard, TheClosingFadeIsHeardToSilence) {
+    for (const Output& output : kOutputs) {
+        SCOPED_TRACE(output.name);
+        const auto listener = listen(output);
+        ASSERT_TRUE(listener->running());
+        std::size_t fade_from = 0;
+        {
+            MediaPlay media(std::make_unique<GstMediaDevice>(listener->sink()));
+            media.set_volume(100, 100);
+            ASSERT_TRUE(media.open(path_text(fixture("tone440.wav"))));
+            ASSERT_TRUE(media.play(-1));
+            media.set_volume(100, 100);
+            std::this_thread::sleep_for(500ms);
+            // The player's fade at closing: one step down every 10 ms, then the device goes.
+            int v = 0;
+            media.get_volume(v, v);
+            ASSERT_EQ(v, 100);
+            fade_from = listener->frames();
+            for (int n = v - 1; n >= 0; --n) {
+                media.set_volume(n, n);
+                std::this_thread::sleep_for(10ms);
+            }
         }
+        const std::size_t closed_at = listener->frames();
+        const Pcm pcm = listener->pcm();
+        const std::size_t window = 50 * kFramesPerMs;
+        ASSERT_GT(closed_at, fade_from + 4 * window);
+        std::vector<double> levels;
+        for (std::size_t at = fade_from; at + window <= closed_at; at += window)
+            levels.push_back(rms_frames(pcm, at, at + window));
+        for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_LE(levels[i], levels[i - 1] * 1.02) << "window " << i;
+        EXPECT_LT(levels[4], kToneRms * 0.9) << "falling within 200 ms";
+        EXPECT_EQ(peak_frames(pcm, closed_at - 10 * kFramesPerMs, closed_at), 0.0) << "the last step, silence, was heard";
     }
-    const Pcm pcm = capture.pcm();
-    const std::size_t window = 44100 / 20;  // 50 ms
-    ASSERT_GT(pcm.channel[0].size(), fade_from + 4 * window);
-    std::vector<double> levels;
-    for (std::size_t at = fade_from; at + window <= pcm.channel[0].size(); at += window)
-        levels.push_back(rms_frames(pcm, at, at + window));
-    for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_LE(levels[i], levels[i - 1] * 1.02) << "window " << i;
-    EXPECT_LT(levels[4], kToneRms * 0.9) << "falling within 200 ms";
-    const std::size_t end = pcm.channel[0].size();
-    EXPECT_EQ(peak_frames(pcm, end - 44100 / 100, end), 0.0) << "the last step, silence, was heard";
 }
 
 // The one-tempo copy of a MIDI file has no name on disk, so a killed player leaves none.
