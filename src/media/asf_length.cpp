@@ -43,6 +43,7 @@ bool guid_at(ByteSpan s, std::size_t at, const Guid& guid) {
 
 struct AsfHeader {
     bool have_properties = false;
+    std::uint64_t packets = 0;
     std::uint64_t play_duration = 0;  // 100 ns units
     std::uint64_t preroll_ms = 0;
     bool broadcast = false;
@@ -76,6 +77,7 @@ bool read_header(ByteSource& src, std::uint64_t header_end, AsfHeader& out) {
             const ByteSpan p = src.read(at, 104);
             if (p.size() < 104) return false;
             out.have_properties = true;
+            out.packets = le64(p, 56);
             out.play_duration = le64(p, 64);
             out.preroll_ms = le64(p, 80);
             out.broadcast = (le32(p, 88) & 1) != 0;
@@ -153,7 +155,8 @@ int asf_length_ms(ByteSource& src) {
     // Packets start after the data object's own 50 bytes; the object counts them.
     const ByteSpan data = src.read(header_end, 50);
     if (header_end < header_size || data.size() < 50 || !guid_at(data, 0, kDataObject)) return 0;
-    const std::uint64_t packets = le64(data, 40);
+    // Some writers leave the data object's count 0; the file properties tell it too.
+    const std::uint64_t packets = le64(data, 40) ? le64(data, 40) : h.packets;
     const std::size_t first = header_end + 50;
     // Cut before its first whole packet, a file has nothing to play whatever its header
     // says (and the device does not open it).

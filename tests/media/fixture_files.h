@@ -31,7 +31,8 @@ namespace mf::test {
 //   id3v2_id3v1_ape.mp3  the same three tags in the other order
 //   cut10.wma, cut50.wma  noise.wma cut to 10 % and 50 %
 //   uncounted.wma    noise.wma with the data object's packet count 0, as some writers leave it
-//   uncounted_cut0.wma  uncounted.wma cut where its first packet begins: nothing to play
+//   uncounted_cut0.wma, uncounted_cut50.wma  uncounted.wma cut where its first packet begins
+//                    (nothing to play) and to 50 %
 //   flac.wma         FLAC in ASF: a file no decoder of the device plays
 //   rf64.wav         noise.wav as RF64 (ffmpeg -rf64 always)
 // Fails the calling test (and returns "") when a tool is missing or fails.

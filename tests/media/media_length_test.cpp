@@ -433,8 +433,7 @@ TEST(AsfLength, PlayDurationLessPrerollOfWhatTheDeviceCanPlay) {
 }
 
 TEST(AsfLength, ACutFileLastsToItsLastWholePacket) {
-    const Bytes8 file = asf({});
-    const std::size_t packets_at = file.size() - 10 * kAsfPacket;
+    const std::size_t packets_at = asf({}).size() - 10 * kAsfPacket;
     struct Case {
         std::size_t size;
         int expected;
@@ -442,22 +441,22 @@ TEST(AsfLength, ACutFileLastsToItsLastWholePacket) {
         {packets_at + 3 * kAsfPacket, 600},
         {packets_at + 5 * kAsfPacket + kAsfPacket / 2, 1000},
         {packets_at + 10 * kAsfPacket - 1, 1800},
+        {packets_at + 10 * kAsfPacket, 2000},
         {packets_at + kAsfPacket - 1, 0},  // not one whole packet
         {packets_at, 0},                   // cut where the first packet begins
         {packets_at - 20, 0},              // cut inside the data object's own bytes
         {200, 0},                          // cut inside the header
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(asf_length_ms(ByteSpan(file).first(c.size)), c.expected) << c.size;
-    // Without the data object's count, still nothing of a file without a whole packet.
-    const Bytes8 uncounted = asf({.data_counted = false});
-    EXPECT_EQ(asf_length_ms(ByteSpan(uncounted).first(packets_at)), 0);
-    EXPECT_EQ(asf_length_ms(ByteSpan(uncounted).first(packets_at + kAsfPacket - 1)), 0);
-    EXPECT_EQ(asf_length_ms(uncounted), 2000);
+    // The packets are counted by the data object, or by the file properties alone.
+    for (bool data_counted : {true, false}) {
+        const Bytes8 file = asf({.data_counted = data_counted});
+        for (const Case& c : cases)
+            EXPECT_EQ(asf_length_ms(ByteSpan(file).first(c.size)), c.expected) << c.size << " " << data_counted;
+    }
 
     // Packets whose payloads cannot be read: the share of packets present.
-    Bytes8 unreadable = file;
-    for (std::size_t at = packets_at; at < file.size(); at += kAsfPacket) unreadable[at + 4] = 0x5C;
+    Bytes8 unreadable = asf({});
+    for (std::size_t at = packets_at; at < unreadable.size(); at += kAsfPacket) unreadable[at + 4] = 0x5C;
     EXPECT_EQ(asf_length_ms(ByteSpan(unreadable).first(packets_at + 3 * kAsfPacket)), 600);
 }
 
@@ -542,7 +541,7 @@ TEST(MediaFileLength, RealFilesAgainstTheirTrueLength) {
         {"tag_end.mp3", -1},          {"tag_end_vbr.mp3", -1},     {"lyrics3.mp3", -1},
         {"lyrics3_id3v1.mp3", -1},    {"ape_id3v1_id3v2.mp3", -1}, {"id3v2_id3v1_ape.mp3", -1},
         {"rf64.wav", 6000},           {"cut10.wma", -1, 5.0},      {"cut50.wma", -1, 5.0},
-        {"uncounted.wma", -1},
+        {"uncounted.wma", -1},        {"uncounted_cut50.wma", -1, 5.0},
     };
     for (const Case& c : cases) {
         const std::string path = test::fixture(c.fixture);
