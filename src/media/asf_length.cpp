@@ -43,10 +43,12 @@ bool guid_at(ByteSpan s, std::size_t at, const Guid& guid) {
 
 struct AsfHeader {
     bool have_properties = false;
+    std::uint64_t packets = 0;
     std::uint64_t play_duration = 0;  // 100 ns units
     std::uint64_t preroll_ms = 0;
     bool broadcast = false;
     std::uint32_t packet_size = 0;  // 0 when packets vary in size
+    std::uint32_t smallest_packet = 0;
     bool audio = false;             // a stream the device can play
     bool protected_content = false;
     int audio_stream = 0;
@@ -75,10 +77,12 @@ bool read_header(ByteSource& src, std::uint64_t header_end, AsfHeader& out) {
             const ByteSpan p = src.read(at, 104);
             if (p.size() < 104) return false;
             out.have_properties = true;
+            out.packets = le64(p, 56);
             out.play_duration = le64(p, 64);
             out.preroll_ms = le64(p, 80);
             out.broadcast = (le32(p, 88) & 1) != 0;
             out.packet_size = le32(p, 92) == le32(p, 96) ? le32(p, 92) : 0;
+            out.smallest_packet = le32(p, 92);
         } else if (guid_at(head, 0, kStreamProperties)) {
             read_stream_properties(src.read(at, std::min<std::size_t>(size, kLargestStreamProperties)), out);
         } else if (guid_at(head, 0, kContentEncryption) || guid_at(head, 0, kExtendedContentEncryption)) {
@@ -151,10 +155,15 @@ int asf_length_ms(ByteSource& src) {
     // Packets start after the data object's own 50 bytes; the object counts them.
     const ByteSpan data = src.read(header_end, 50);
     if (header_end < header_size || data.size() < 50 || !guid_at(data, 0, kDataObject)) return 0;
-    const std::uint64_t packets = le64(data, 40);
+    // Some writers leave the data object's count 0; the file properties tell it too.
+    const std::uint64_t packets = le64(data, 40) ? le64(data, 40) : h.packets;
     const std::size_t first = header_end + 50;
+    // Cut before its first whole packet, a file has nothing to play whatever its header
+    // says (and the device does not open it).
+    const std::size_t packet_bytes = src.size() - first;
+    if (packet_bytes < std::max<std::uint32_t>(h.smallest_packet, 1)) return 0;
     if (h.packet_size == 0 || packets == 0) return rounded_ms(static_cast<long double>(whole), 10000000.0L);
-    const std::uint64_t present = first <= src.size() ? (src.size() - first) / h.packet_size : 0;
+    const std::uint64_t present = packet_bytes / h.packet_size;
     if (present >= packets) return rounded_ms(static_cast<long double>(whole), 10000000.0L);
 
     // Cut short: as far as the last whole packet that ends an audio object (objects

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,13 +132,19 @@ bool temporary_owner(std::string_view rest, pid_t& pid) {
     return pid > 0;
 }
 
+// A writer on another machine that shares the folder (a home on NFS) has a pid that
+// means nothing here: its temporary is told from a leftover by its age. A write takes
+// well under a second; the rest is room for a slow file server and clocks that differ.
+constexpr time_t kLeftoverAge = 5 * 60;
+
 // Temporaries of `file` left by writers of ours that were killed before their
-// rename: removed when their process is gone. Another process's temporary may be in
-// the middle of its write and stays.
+// rename: removed when their process is gone here and they are older than any write.
+// Another process's temporary may be in the middle of its write and stays.
 void remove_stale_temporaries(const std::string& folder, std::string_view file) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
     const pid_t self = ::getpid();
+    const time_t now = ::time(nullptr);
     while (const dirent* e = ::readdir(dir)) {
         std::string_view name = e->d_name;
         if (name.size() <= file.size() + kTempMark.size() || name.substr(0, file.size()) != file ||
@@ -146,6 +153,9 @@ void remove_stale_temporaries(const std::string& folder, std::string_view file) 
         pid_t pid = 0;
         if (!temporary_owner(name.substr(file.size() + kTempMark.size()), pid) || pid == self) continue;
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || now - st.st_mtime < kLeftoverAge)
+            continue;
         ::unlinkat(::dirfd(dir), e->d_name, 0);
     }
     ::closedir(dir);

@@ -153,25 +153,100 @@ Text text_from_os_path(std::string_view path) {
     return is_utf8(path) ? text_from_utf8(path) : Text(path);
 }
 
+namespace {
+
+bool path_exists(const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// A part of a path in both spellings; the bytes alone when they are no GB18030 text.
+struct PathPart {
+    std::string utf8, bytes;
+    bool either = false;
+};
+
+// A name can exist in both spellings (an archive unpacked once by a tool that
+// converts names and once by one that does not), and only the walk down to the file
+// tells which one leads there. Depth first, UTF-8 first; only a part whose two
+// spellings both exist is a choice to come back to.
+class SpellingSearch {
+public:
+    explicit SpellingSearch(const std::vector<PathPart>& parts) : parts_(parts) {}
+
+    // The spelling that exists; else the UTF-8 spelling from where the first walk
+    // found nothing on disk.
+    std::string run() {
+        std::string out;
+        if (find(0, out, false)) return out;
+        return fallback_;
+    }
+
+private:
+    // Past this many dead ends a part whose two spellings exist is no choice any more:
+    // a tree with both spellings at every level would cost a stat per folder of it.
+    static constexpr int kMostDeadEnds = 64;
+
+    // Spells parts_[k..] after `out` (which names something that exists when `known`).
+    bool find(std::size_t k, std::string& out, bool known) {
+        if (k == parts_.size()) return known || path_exists(out) || dead_end(k, out);
+        const std::size_t mark = out.size();
+        if (k > 0) out += '/';
+        const PathPart& p = parts_[k];
+        if (!p.either) {
+            out += p.utf8;
+            if (find(k + 1, out, false)) return true;
+        } else {
+            const bool utf8 = path_exists(out + p.utf8), bytes = path_exists(out + p.bytes);
+            if (!utf8 && !bytes) {
+                out.resize(mark);
+                return dead_end(k, out);
+            }
+            const std::size_t at = out.size();
+            if (utf8) {
+                out += p.utf8;
+                if (find(k + 1, out, true)) return true;
+                out.resize(at);
+            }
+            if (bytes && (!utf8 || dead_ends_ < kMostDeadEnds)) {
+                out += p.bytes;
+                if (find(k + 1, out, true)) return true;
+            }
+        }
+        out.resize(mark);
+        return false;
+    }
+
+    // Nothing on disk for parts_[k..] after `out`: the first one is what the walk gives
+    // when no spelling exists.
+    bool dead_end(std::size_t k, const std::string& out) {
+        if (dead_ends_++ == 0) {
+            fallback_ = out;
+            for (std::size_t i = k; i < parts_.size(); ++i) {
+                if (i > 0) fallback_ += '/';
+                fallback_ += parts_[i].utf8;
+            }
+        }
+        return false;
+    }
+
+    const std::vector<PathPart>& parts_;
+    int dead_ends_ = 0;
+    std::string fallback_;
+};
+
+}  // namespace
+
 std::string os_path_from_text(const Text& path) {
     if (is_ascii(path.view())) return path.bytes();
     thread_local Converter to_utf8("UTF-8", "GB18030");
-    auto exists = [](const std::string& p) {
-        struct stat st {};
-        return ::lstat(p.c_str(), &st) == 0;
-    };
-    // Each part in both spellings; the bytes alone when they are no GB18030 text.
-    struct Part {
-        std::string utf8, bytes;
-        bool either = false;
-    };
-    std::vector<Part> parts;
+    std::vector<PathPart> parts;
     std::string all_utf8;
     std::string_view rest = path.view();
     for (;;) {
         const std::size_t slash = rest.find('/');
         std::string_view part = rest.substr(0, slash);
-        Part p{std::string(part), std::string(part)};
+        PathPart p{std::string(part), std::string(part)};
         if (!is_ascii(part)) {
             bool failed = false;
             std::string utf8 = to_utf8.convert(part, 1, true, &failed);
@@ -183,18 +258,8 @@ std::string os_path_from_text(const Text& path) {
         all_utf8 += '/';
         rest.remove_prefix(slash + 1);
     }
-    if (exists(all_utf8)) return all_utf8;
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k > 0) out += '/';
-        const Part& p = parts[k];
-        if (p.either && !exists(out + p.utf8) && exists(out + p.bytes)) {
-            out += p.bytes;
-        } else {
-            out += p.utf8;
-        }
-    }
-    return out;
+    if (path_exists(all_utf8)) return all_utf8;
+    return SpellingSearch(parts).run();
 }
 
 }  // namespace mf

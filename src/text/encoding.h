@@ -26,9 +26,10 @@ bool is_utf8(std::string_view bytes);
 // keeps its bytes, so it shows as code page 936 text when it is GBK.
 Text text_from_os_path(std::string_view path);
 // The reverse, folder by folder: a part that came from a name kept as bytes is written
-// back as those bytes. Where both spellings could be meant, the one that exists on
-// disk wins (UTF-8 first), so every name that text_from_os_path gave leads back to
-// its file; a part that exists in neither spelling is written in UTF-8.
+// back as those bytes. Where both spellings could be meant, the path that exists on
+// disk wins (UTF-8 first, the other where only it leads on to the rest), so every name
+// that text_from_os_path gave leads back to its file; from the first part that exists
+// in neither spelling on, the parts are written in UTF-8.
 std::string os_path_from_text(const Text& path);
 
 }  // namespace mf

@@ -70,6 +70,13 @@ const std::map<std::string, std::string>& recipes() {
          "tail -c $(( v2 + 128 + ape )) \"$f\" | head -c $ape; } > \"$OUT\""},
         {"cut10.wma", "f=\"$(fixture noise.wma)\"; head -c $(( $(stat -c %s \"$f\") / 10 )) \"$f\" > \"$OUT\""},
         {"cut50.wma", "f=\"$(fixture noise.wma)\"; head -c $(( $(stat -c %s \"$f\") / 2 )) \"$f\" > \"$OUT\""},
+        // The data object's packet count left 0, as some writers do; then cut where the
+        // first packet begins, and to half.
+        {"uncounted.wma", "f=\"$(fixture noise.wma)\"; h=$(( $(od -An -tu8 -j16 -N8 \"$f\") )); "
+                          "{ head -c $((h + 40)) \"$f\"; head -c 8 /dev/zero; tail -c +$((h + 49)) \"$f\"; } > \"$OUT\""},
+        {"uncounted_cut0.wma", "f=\"$(fixture uncounted.wma)\"; h=$(( $(od -An -tu8 -j16 -N8 \"$f\") )); "
+                               "head -c $((h + 50)) \"$f\" > \"$OUT\""},
+        {"uncounted_cut50.wma", "f=\"$(fixture uncounted.wma)\"; head -c $(( $(stat -c %s \"$f\") / 2 )) \"$f\" > \"$OUT\""},
         {"flac.wma", "ffmpeg -v error -y -i \"$(fixture tone440.wav)\" -c:a flac -f asf \"$OUT\""},
         // A picture stream beside the sound, and one with no sound at all.
         {"video.wma", "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=3 -i \"$(fixture tone440.wav)\" "

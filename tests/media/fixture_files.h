@@ -30,6 +30,9 @@ namespace mf::test {
 //   ape_id3v1_id3v2.mp3  ... with APEv2 (mp3gain), ID3v1 (id3v2) and the appended ID3v2.4 of tag_end.mp3
 //   id3v2_id3v1_ape.mp3  the same three tags in the other order
 //   cut10.wma, cut50.wma  noise.wma cut to 10 % and 50 %
+//   uncounted.wma    noise.wma with the data object's packet count 0, as some writers leave it
+//   uncounted_cut0.wma, uncounted_cut50.wma  uncounted.wma cut where its first packet begins
+//                    (nothing to play) and to 50 %
 //   flac.wma         FLAC in ASF: a file no decoder of the device plays
 //   rf64.wav         noise.wav as RF64 (ffmpeg -rf64 always)
 //   steps.wav        10 s, second k a sine of 300 + 100 k Hz, amplitude 0.5, 44.1 kHz stereo

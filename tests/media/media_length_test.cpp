@@ -339,6 +339,7 @@ struct AsfSpec {
     std::uint16_t codec = 0x161;  // WMA 2
     bool audio = true;
     bool encrypted = false;
+    bool data_counted = true;  // false: the data object's packet count left 0, as some writers do
 };
 constexpr std::size_t kAsfPacket = 2100;
 
@@ -391,7 +392,7 @@ Bytes8 asf(const AsfSpec& spec) {
 
     Bytes8 data = asf_object(data_guid, 50);
     put_le(data, 16, 50 + std::size_t(spec.packets) * kAsfPacket, 8);
-    put_le(data, 40, std::uint64_t(spec.packets), 8);
+    put_le(data, 40, spec.data_counted ? std::uint64_t(spec.packets) : 0, 8);
     for (int k = 0; k < spec.packets; ++k) {
         Bytes8 p{0x82, 0, 0, 0x09, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0x80 | 4};  // 4 payloads
         put_le(p, 6, std::uint64_t(k) * 200, 4);  // send time
@@ -432,8 +433,7 @@ TEST(AsfLength, PlayDurationLessPrerollOfWhatTheDeviceCanPlay) {
 }
 
 TEST(AsfLength, ACutFileLastsToItsLastWholePacket) {
-    const Bytes8 file = asf({});
-    const std::size_t packets_at = file.size() - 10 * kAsfPacket;
+    const std::size_t packets_at = asf({}).size() - 10 * kAsfPacket;
     struct Case {
         std::size_t size;
         int expected;
@@ -441,16 +441,22 @@ TEST(AsfLength, ACutFileLastsToItsLastWholePacket) {
         {packets_at + 3 * kAsfPacket, 600},
         {packets_at + 5 * kAsfPacket + kAsfPacket / 2, 1000},
         {packets_at + 10 * kAsfPacket - 1, 1800},
+        {packets_at + 10 * kAsfPacket, 2000},
         {packets_at + kAsfPacket - 1, 0},  // not one whole packet
+        {packets_at, 0},                   // cut where the first packet begins
         {packets_at - 20, 0},              // cut inside the data object's own bytes
         {200, 0},                          // cut inside the header
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(asf_length_ms(ByteSpan(file).first(c.size)), c.expected) << c.size;
+    // The packets are counted by the data object, or by the file properties alone.
+    for (bool data_counted : {true, false}) {
+        const Bytes8 file = asf({.data_counted = data_counted});
+        for (const Case& c : cases)
+            EXPECT_EQ(asf_length_ms(ByteSpan(file).first(c.size)), c.expected) << c.size << " " << data_counted;
+    }
 
     // Packets whose payloads cannot be read: the share of packets present.
-    Bytes8 unreadable = file;
-    for (std::size_t at = packets_at; at < file.size(); at += kAsfPacket) unreadable[at + 4] = 0x5C;
+    Bytes8 unreadable = asf({});
+    for (std::size_t at = packets_at; at < unreadable.size(); at += kAsfPacket) unreadable[at + 4] = 0x5C;
     EXPECT_EQ(asf_length_ms(ByteSpan(unreadable).first(packets_at + 3 * kAsfPacket)), 600);
 }
 
@@ -535,6 +541,7 @@ TEST(MediaFileLength, RealFilesAgainstTheirTrueLength) {
         {"tag_end.mp3", -1},          {"tag_end_vbr.mp3", -1},     {"lyrics3.mp3", -1},
         {"lyrics3_id3v1.mp3", -1},    {"ape_id3v1_id3v2.mp3", -1}, {"id3v2_id3v1_ape.mp3", -1},
         {"rf64.wav", 6000},           {"cut10.wma", -1, 5.0},      {"cut50.wma", -1, 5.0},
+        {"uncounted.wma", -1},        {"uncounted_cut50.wma", -1, 5.0},
     };
     for (const Case& c : cases) {
         const std::string path = test::fixture(c.fixture);
@@ -543,9 +550,11 @@ TEST(MediaFileLength, RealFilesAgainstTheirTrueLength) {
         std::printf("%-20s true %9.2f ms, read %6d ms\n", c.fixture, truth, ms);
         EXPECT_NEAR(ms, truth, c.within_ms) << c.fixture;
     }
-    const std::string unplayable = test::fixture("flac.wma");
-    EXPECT_EQ(test::decoded_ms(unplayable), -1);
-    EXPECT_EQ(media_file_length_ms(text_from_utf8(unplayable)), 0);
+    for (const char* name : {"flac.wma", "uncounted_cut0.wma"}) {
+        const std::string unplayable = test::fixture(name);
+        EXPECT_EQ(test::decoded_ms(unplayable), -1) << name;
+        EXPECT_EQ(media_file_length_ms(text_from_utf8(unplayable)), 0) << name;
+    }
 }
 
 }  // namespace

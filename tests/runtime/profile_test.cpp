@@ -2,11 +2,13 @@
 // every other line and never leave half a file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -38,6 +40,14 @@ struct ProfileTest : ::testing::Test {
     Text read(const std::string& contents, const Text& section = kSection, const Text& key = kKey) {
         write_file(file, contents);
         return read_config_value(path, section, key, kFallback);
+    }
+    // Sets the file's times to `seconds` ago.
+    static void age(const std::string& name, int seconds) {
+        timespec then{};
+        ::clock_gettime(CLOCK_REALTIME, &then);
+        then.tv_sec -= seconds;
+        const timespec times[2] = {then, then};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
     }
     int files_in_folder() {
         int n = 0;
@@ -194,24 +204,46 @@ TEST_F(ProfileTest, KillsDuringWritesLeaveNoTemporaryAndTheFileWhole) {
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
     }
-    // A temporary of a writer that is gone (as killed writers used to leave them), and
-    // one of a writer still running, in the middle of its write.
-    pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string stale = file + ".tmp" + std::to_string(gone) + "-7";
-    const std::string live = file + ".tmp" + std::to_string(::getppid()) + "-0";
-    write_file(stale, "[" + s + "]\r\n" + k + "=half");
-    write_file(live, "[" + s + "]\r\n");
+    // Whatever a killed writer left goes with the next write once it is old.
+    for (auto& e : std::filesystem::directory_iterator(home.config())) age(e.path().string(), 10 * 60);
 
     ASSERT_TRUE(write_config_value(path, kSection, "after", "1"));
-    std::set<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(home.config())) names.insert(e.path().string());
-    EXPECT_EQ(names, (std::set<std::string>{file, live}));
+    EXPECT_EQ(files_in_folder(), 1);
     const Text value = read_config_value(path, kSection, kKey, kFallback);
     EXPECT_TRUE(value == Text("odd") || value == Text("even") || value == kFallback) << value.bytes();
     EXPECT_EQ(read_config_value(path, "other", "x", kFallback), Text("1"));
     EXPECT_EQ(read_config_value(path, kSection, "after", kFallback), Text("1"));
+}
+
+// A temporary goes only when its writer is gone here and it is older than any write:
+// on a home shared over NFS, a writer on the other machine has a pid unknown here.
+TEST_F(ProfileTest, ATemporaryGoesOnlyWhenItsWriterIsGoneAndItIsOld) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const pid_t live = ::getppid();
+    const struct {
+        pid_t writer;
+        int age_seconds;
+        bool stays;
+    } cases[] = {
+        {gone, 0, true},         // mid-write on another machine
+        {gone, 10 * 60, false},  // left by a killed writer
+        {live, 10 * 60, true},   // a slow writer here
+        {live, 0, true},
+    };
+    write_file(file, "[" + s + "]\r\n" + k + "=1\r\n");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string temp = file + ".tmp" + std::to_string(cases[i].writer) + "-" + std::to_string(i);
+        write_file(temp, "[" + s + "]\r\n");
+        age(temp, cases[i].age_seconds);
+    }
+    ASSERT_TRUE(write_config_value(path, kSection, kKey, "2"));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string temp = file + ".tmp" + std::to_string(cases[i].writer) + "-" + std::to_string(i);
+        EXPECT_EQ(std::filesystem::exists(temp), cases[i].stays) << i;
+    }
+    EXPECT_EQ(read_config_value(path, kSection, kKey, kFallback), Text("2"));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "text/encoding.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "support/printers.h"
 
@@ -49,6 +53,74 @@ TEST(Encoding, FileNamesInUtf8BecomeCharactersOthersKeepTheirBytes) {
     // With nothing on disk, the way back writes UTF-8 where it can.
     EXPECT_EQ(os_path_from_text(Text("/no/such/\xB8\xE8.mp3")), "/no/such/\xE6\xAD\x8C.mp3");
     EXPECT_EQ(os_path_from_text(Text("/no/such/caf\xE9.mp3")), "/no/such/caf\xE9.mp3");
+}
+
+// A folder in both spellings, as an archive unpacked once by a tool that converts
+// names and once by one that does not: each file is found again from its Text.
+class SpellingsOnDisk : public ::testing::Test {
+protected:
+    SpellingsOnDisk() { std::filesystem::create_directories(root); }
+    ~SpellingsOnDisk() override { std::filesystem::remove_all(root); }
+
+    static std::string gbk(const char* utf8) { return text_from_utf8(utf8).bytes(); }
+    void make(const std::string& relative) {
+        std::filesystem::create_directories(std::filesystem::path(root + "/" + relative).parent_path());
+        std::ofstream(root + "/" + relative) << "x";
+    }
+
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("mf-spellings-" + std::to_string(::getpid()))).string();
+};
+
+TEST_F(SpellingsOnDisk, EveryListedFileLeadsBackToItself) {
+    const std::string u = "音乐", g = gbk("音乐");
+    make(u + "/utf8-only.mp3");
+    make(u + "/" + gbk("歌") + ".mp3");
+    make(g + "/gbk-only.mp3");
+    make(g + "/歌手.mp3");
+    make(g + "/" + gbk("歌手") + "/" + gbk("专辑") + ".mp3");
+    std::filesystem::create_directories(root + "/" + u + "/歌手");  // leads nowhere
+    make(g + "/歌手/" + gbk("专辑") + "/a.mp3");
+    // Both spellings at every level, the file at the bottom of the bytes only.
+    std::string deep = "deep";
+    for (int level = 0; level < 6; ++level) {
+        std::filesystem::create_directories(root + "/" + deep + "/专辑");
+        deep += "/" + gbk("专辑");
+    }
+    make(deep + "/b.mp3");
+
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        const std::string real = e.path().string();
+        EXPECT_EQ(os_path_from_text(text_from_os_path(real)), real);
+        // As the player puts it together: the folder's Text and each name's.
+        std::string by_parts;
+        for (const auto& part : std::filesystem::relative(e.path(), root))
+            by_parts += "/" + text_from_os_path(part.string()).bytes();
+        EXPECT_EQ(os_path_from_text(Text(root + by_parts)), real);
+    }
+    EXPECT_EQ(files, 7);
+}
+
+TEST_F(SpellingsOnDisk, WhereBothOrNeitherLeadOnUtf8Wins) {
+    const std::string u = "音乐", g = gbk("音乐");
+    make(u + "/both.mp3");
+    make(g + "/both.mp3");
+    make(gbk("专辑") + "/a.mp3");
+    const struct {
+        const char* path;  // under the root, in UTF-8
+        std::string expected;
+    } cases[] = {
+        {"音乐/both.mp3", u + "/both.mp3"},
+        {"音乐/missing.mp3", u + "/missing.mp3"},
+        {"专辑/歌.mp3", gbk("专辑") + "/歌.mp3"},
+        {"专辑/歌/a.mp3", gbk("专辑") + "/歌/a.mp3"},
+        {"missing/歌/a.mp3", "missing/歌/a.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os_path_from_text(text_from_utf8(root + "/" + c.path)), root + "/" + c.expected) << c.path;
 }
 
 TEST(Encoding, Utf16BothByteOrdersAndSurrogatePairs) {
