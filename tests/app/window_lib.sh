@@ -11,6 +11,23 @@ make_temporary_home() {
   unset QT_QPA_PLATFORM XDG_MUSIC_DIR
 }
 
+# A private sound server for the temporary home (tests/support/private-pulseaudio): the
+# program finds it through XDG_RUNTIME_DIR as it would find the user's. Sets sound_pid;
+# stopped and removed at exit with the home. Fails when it does not answer within 15 s.
+start_sound_server() {
+  "$(dirname "${BASH_SOURCE[0]}")/../support/private-pulseaudio" "$XDG_RUNTIME_DIR" > "$home/sound.log" 2>&1 &
+  sound_pid=$!
+  trap 'kill $sound_pid 2>/dev/null; wait $sound_pid 2>/dev/null; rm -rf "$home"' EXIT
+  for _ in $(seq 150); do
+    pactl info > /dev/null 2>&1 && return 0
+    kill -0 $sound_pid 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: the PulseAudio server did not start (packages pulseaudio, pulseaudio-utils):"
+  cat "$home/sound.log"
+  exit 1
+}
+
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
 
 # wait_for_window PID: prints the id of the player's main window once it is shown;
