@@ -161,7 +161,8 @@ GstElement* rendering_sink(GstElement* bin) {
 GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer split) {
     constexpr GstClockTime kLongest = 30 * GST_MSECOND, kPiece = 20 * GST_MSECOND;
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!static_cast<std::atomic<bool>*>(split)->load(std::memory_order_relaxed) || !buffer || !GST_BUFFER_DURATION_IS_VALID(buffer) || GST_BUFFER_DURATION(buffer) <= kLongest ||
+    if (!static_cast<std::atomic<bool>*>(split)->load(std::memory_order_relaxed) || !buffer ||
+        !GST_BUFFER_DURATION_IS_VALID(buffer) || GST_BUFFER_DURATION(buffer) <= kLongest ||
         !GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
     GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -370,28 +371,32 @@ void GstMediaDevice::close() {
     length_ = last_position_ = 0;
 }
 
-// The element that renders and, when it has one, its own volume; false when the sink
-// description holds no sink.
+// The element that renders; false when the sink description holds no sink.
 bool GstMediaDevice::find_renderer() {
     release_renderer();
     GstElement* output = GST_ELEMENT(gst_pad_get_parent(output_pad_));
     renderer_ = rendering_sink(output);
     gst_object_unref(output);
-    if (renderer_ && GST_IS_STREAM_VOLUME(renderer_)) stream_volume_ = renderer_;
-    split_buffers_.store(stream_volume_ == nullptr, std::memory_order_relaxed);
+    split_buffers_.store(!renderer_has_volume(), std::memory_order_relaxed);
     return renderer_ != nullptr;
 }
 
 void GstMediaDevice::release_renderer() {
     if (renderer_) gst_object_unref(renderer_);
-    renderer_ = stream_volume_ = nullptr;
+    renderer_ = nullptr;
+}
+
+// pulsesink has a volume of its own, applied by the sound server as it mixes: a change
+// is heard at once, not after the sink's buffer.
+bool GstMediaDevice::renderer_has_volume() const {
+    return renderer_ && GST_IS_STREAM_VOLUME(renderer_);
 }
 
 // A close right after a volume change (the fade at the end of the program) lets the
 // last level reach the output first, so that the last step is heard rather than cut.
 void GstMediaDevice::wait_until_level_heard() {
     if (!open_ || !playing_ || ended_) return;
-    if (stream_volume_) {
+    if (renderer_has_volume()) {
         std::this_thread::sleep_until(level_changed_ + kServerLevelDelay);
         return;
     }
@@ -534,7 +539,8 @@ int GstMediaDevice::position_ms() {
     const auto since_start = std::chrono::steady_clock::now() - started_;
     if (playing_ && since_start < kStartSettleTime) {
         // Meanwhile the position runs with the clock from where it started.
-        last_position_ = started_at_ + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+        last_position_ =
+            started_at_ + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
     } else if (!seeking_ && gst_element_query(renderer_, position_query_)) {
         gst_query_parse_position(position_query_, nullptr, &ns);
     }
@@ -591,13 +597,13 @@ void GstMediaDevice::apply_level(int left, int right) {
     if (louder > 0 && left >= right) panorama = static_cast<float>(right) / left - 1.0f;
     else if (louder > 0) panorama = 1.0f - static_cast<float>(left) / right;
     const double level = louder / 1000.0;
+    const bool own_volume = renderer_has_volume();
     bin_panorama_ = panorama;
-    bin_volume_ = stream_volume_ ? 1.0 : level;
+    bin_volume_ = own_volume ? 1.0 : level;
     g_object_set(panorama_, "panorama", panorama, nullptr);
     // Both channels at one level: nothing to pan, the buffers pass as they are.
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(panorama_), panorama == 0.0f);
-    if (stream_volume_)
-        gst_stream_volume_set_volume(GST_STREAM_VOLUME(stream_volume_), GST_STREAM_VOLUME_FORMAT_LINEAR, level);
+    if (own_volume) gst_stream_volume_set_volume(GST_STREAM_VOLUME(renderer_), GST_STREAM_VOLUME_FORMAT_LINEAR, level);
     g_object_set(volume_, "volume", bin_volume_, nullptr);
 }
 

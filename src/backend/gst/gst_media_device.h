@@ -58,6 +58,7 @@ private:
     bool start_playing();
     bool find_renderer();
     void release_renderer();
+    bool renderer_has_volume() const;
     void apply_level(int left, int right);
     void wait_until_level_heard();
     void release_midi_copy();
@@ -70,11 +71,9 @@ private:
     GstElement* panorama_ = nullptr;
     GstElement* volume_ = nullptr;
     // The element that renders, found anew at each open once the sink is ready:
-    // autoaudiosink puts pulsesink or alsasink in only then. Asked for the position.
+    // autoaudiosink puts pulsesink or alsasink in only then. Asked for the position, and
+    // given the level when it has a volume of its own; else our volume element applies it.
     GstElement* renderer_ = nullptr;
-    // The renderer when it offers a volume of its own (pulsesink: the sound server applies
-    // it as it mixes, so a change is heard at once); else the level is our volume element's.
-    GstElement* stream_volume_ = nullptr;
     GstQuery* position_query_ = nullptr;  // made once: the poll asks ten times a second
 
     bool open_ = false;
