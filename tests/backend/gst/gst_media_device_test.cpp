@@ -617,6 +617,13 @@ double median_level(const Pcm& pcm, std::size_t from, std::size_t to) {
     return levels[levels.size() / 2];
 }
 
+// The first frame from `from` on that is not silent; the end when there is none.
+std::size_t first_sound(const Pcm& pcm, std::size_t from) {
+    const auto& x = pcm.channel[0];
+    while (from < x.size() && std::abs(x[from]) < 0.01) ++from;
+    return from;
+}
+
 TEST_F(GstDeviceHeard, NoSongStartsLouderThanTheVolumeAskedFor) {
     // The player's order: the slider's level is set while nothing is open (at start-up and
     // on every move), then each song is stopped, closed, opened, played and set to it.
@@ -651,10 +658,14 @@ TEST_F(GstDeviceHeard, NoSongStartsLouderThanTheVolumeAskedFor) {
             }
             const Pcm pcm = listener->pcm();
             for (std::size_t start : starts) {
-                const std::size_t first_500ms = start + 500 * kFramesPerMs;
+                // Each song's first 500 ms from its first sample heard: the first song also
+                // loads GStreamer, which takes its time on a busy machine.
+                const std::size_t onset = first_sound(pcm, start);
+                ASSERT_LT(onset, pcm.channel[0].size()) << "song starting at frame " << start << " heard";
+                const std::size_t first_500ms = onset + 500 * kFramesPerMs;
                 ASSERT_GE(pcm.channel[0].size(), first_500ms);
                 EXPECT_LE(peak_frames(pcm, start, first_500ms), limit) << "song starting at frame " << start;
-                EXPECT_NEAR(db(median_level(pcm, start + 100 * kFramesPerMs, first_500ms)), db(kToneRms * 0.2), 0.5);
+                EXPECT_NEAR(db(median_level(pcm, onset + 100 * kFramesPerMs, first_500ms)), db(kToneRms * 0.2), 0.5);
             }
         }
     }
