@@ -653,7 +653,10 @@ TEST_F(GstDeviceHeard, NoSongStartsLouderThanTheVolumeAskedFor) {
                     if (c.set_before_play) media.set_volume(20, 20);
                     ASSERT_TRUE(media.play(-1));
                     media.set_volume(20, 20);
-                    std::this_thread::sleep_for(600ms);
+                    // 600 ms of the song played, however long it took to start.
+                    for (const auto until = std::chrono::steady_clock::now() + 5s;
+                         media.position_ms() < 600 && std::chrono::steady_clock::now() < until;)
+                        std::this_thread::sleep_for(20ms);
                 }
             }
             const Pcm pcm = listener->pcm();
