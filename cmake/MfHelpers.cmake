@@ -6,15 +6,20 @@ function(mf_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# mf_add_test(name SOURCES... [DEPS ...]): a GoogleTest binary registered with CTest.
+# mf_add_test(name SOURCES... [DEPS ...] [FILTER gtest-filter]): a GoogleTest binary
+# registered with CTest (only the tests FILTER selects, when given).
 function(mf_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;DEPS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "MF_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_FILTER)
+    set(filter TEST_FILTER "${ARG_FILTER}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
+                       PROPERTIES ENVIRONMENT "MF_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # mf_add_fuzzer(name SOURCES... [DEPS ...]): a libFuzzer target named fuzz_<name>, with

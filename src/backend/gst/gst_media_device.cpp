@@ -488,7 +488,6 @@ bool GstMediaDevice::start_playing() {
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
     playing_ = true;
     started_ = std::chrono::steady_clock::now();
-    started_at_ = last_position_;
     return true;
 }
 
@@ -535,15 +534,11 @@ int GstMediaDevice::position_ms() {
     // The renderer itself knows what has been played; asking the pipeline asks every sink
     // in turn. The query is made once: an answered one carries the answer, others are not
     // read.
+    // Meanwhile the position stays where it started: the sound may not have started yet.
     gint64 ns = -1;
-    const auto since_start = std::chrono::steady_clock::now() - started_;
-    if (playing_ && since_start < kStartSettleTime) {
-        // Meanwhile the position runs with the clock from where it started.
-        last_position_ =
-            started_at_ + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
-    } else if (!seeking_ && gst_element_query(renderer_, position_query_)) {
+    const bool settling = playing_ && std::chrono::steady_clock::now() - started_ < kStartSettleTime;
+    if (!seeking_ && !settling && gst_element_query(renderer_, position_query_))
         gst_query_parse_position(position_query_, nullptr, &ns);
-    }
     if (ns >= 0) last_position_ = ns_to_ms(ns);
     // Before the end, never the length: a position of exactly the length means "ended".
     if (length_ > 0) return std::min(last_position_, length_ - 1);

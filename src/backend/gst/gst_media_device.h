@@ -95,7 +95,6 @@ private:
     double preroll_volume_ = 1.0;
     bool playing_ = false;
     std::chrono::steady_clock::time_point started_;  // when it last started playing
-    int started_at_ = 0;                              // ms, where
     std::chrono::steady_clock::time_point level_changed_;
     // Stream time where the audio that passed our elements before the last level change
     // ends; -1 when none is on its way (nothing changed since the last seek).

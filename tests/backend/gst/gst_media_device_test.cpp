@@ -530,18 +530,24 @@ TEST_F(GstDeviceHeard, ThePositionIsWhatIsHeardThroughPauseResumeAndSeek) {
         ASSERT_TRUE(device.open(path_text(fixture("steps.wav"))));
         ASSERT_EQ(device.length_ms(), 10000);
         std::vector<Moment> playing;
-        // The position every 40 ms for `span`: it runs with the clock while playing, and
-        // holds while paused. The first moment seen.
+        // The position every 40 ms for `span`: it holds while paused; while playing it runs
+        // with the clock once the sound has started (within 200 ms). The first moment seen.
         auto watch = [&](std::chrono::milliseconds span, bool moving) {
             std::vector<Moment> seen;
             for (const auto until = Clock::now() + span; Clock::now() < until; std::this_thread::sleep_for(40ms))
                 seen.push_back({listener->frames(), device.position_ms(), Clock::now()});
+            const Moment* running = nullptr;
             for (const Moment& m : seen) {
-                const double ms = std::chrono::duration<double, std::milli>(m.at - seen.front().at).count();
-                if (moving) EXPECT_NEAR(m.position - seen.front().position, ms, 30 + ms * 0.02);
-                else EXPECT_EQ(m.position, seen.front().position) << "paused";
-                // What was heard before the first 100 ms came before the change.
-                if (moving && ms >= 100) playing.push_back(m);
+                const double since = std::chrono::duration<double, std::milli>(m.at - seen.front().at).count();
+                if (!moving) {
+                    EXPECT_EQ(m.position, seen.front().position) << "paused";
+                    continue;
+                }
+                if (since < 200) continue;
+                if (!running) running = &m;
+                const double ms = std::chrono::duration<double, std::milli>(m.at - running->at).count();
+                EXPECT_NEAR(m.position - running->position, ms, 30 + ms * 0.02);
+                playing.push_back(m);
             }
             return seen.front().position;
         };
