@@ -1,7 +1,9 @@
 // The GStreamer device against a bare playbin on the same files in the same run:
-// open + preroll per format (median), what a real-time sink hears of the volume (the
-// latency of a change, the level of the first 100 ms of a song started as the player
-// starts one), and the CPU time taken while playing a three-minute MP3 in real time.
+// open + preroll per format (median), what is heard of the volume and of a close (the
+// latency of a volume change, the level of the first 100 ms of a song started as the
+// player starts one, the close after the player's fade), on a real-time file sink and
+// on the default output through a private PulseAudio server with a null sink, and the
+// CPU time taken while playing a three-minute MP3 in real time.
 // Usage: gst_device_bench [seconds of playing, 20]
 #include <gst/gst.h>
 #include <time.h>
@@ -20,6 +22,9 @@
 #include "bench_files.h"
 #include "runtime/media_play.h"
 #include "support/real_time_capture.h"
+#ifdef MF_BENCH_SOUND_SERVER
+#include "support/sound_server.h"
+#endif
 #include "text/encoding.h"
 
 using Clock = std::chrono::steady_clock;
@@ -74,7 +79,6 @@ constexpr int kRate = mf::test::RealTimeCapture::kRate;
 // A real-time sink's capture in the benchmark's folder.
 struct Heard : mf::test::RealTimeCapture {
     Heard() : RealTimeCapture(std::string(MF_BENCH_DIR) + "/heard.raw") {}
-    std::vector<double> left() const { return heard()[0]; }
 };
 
 double rms(const std::vector<double>& x, std::size_t from, std::size_t to) {
@@ -86,14 +90,22 @@ double rms(const std::vector<double>& x, std::size_t from, std::size_t to) {
 
 double db(double x) { return 20 * std::log10(std::max(x, 1e-9)); }
 
+// The first frame from `from` on that is not silent.
+std::size_t onset(const std::vector<double>& x, std::size_t from) {
+    while (from < x.size() && std::abs(x[from]) < 0.01) ++from;
+    return from;
+}
+
 // Ten volume changes while a sine plays: from the call to the first 5 ms heard at the
-// new level (within 1 dB), in ms. The position the sink reports at the call is what
-// was being heard then.
-std::vector<double> volume_latencies_ms(const std::string& sine, double sine_rms) {
-    Heard heard;
+// new level (within 1 dB), in ms. The position the device reports at the call is what
+// was being heard then, counted from the song's first sample heard.
+template <class Capture>
+std::vector<double> volume_latencies_ms(const Capture& heard, const std::string& sink, const std::string& sine,
+                                        double sine_rms) {
+    const std::size_t from = heard.frames();
     std::vector<std::pair<int, int>> changes;  // position at the call, new level
     {
-        mf::GstMediaDevice device(heard.sink());
+        mf::GstMediaDevice device(sink);
         device.open(mf::text_from_utf8(sine));
         device.play(0);
         std::this_thread::sleep_for(500ms);
@@ -104,27 +116,61 @@ std::vector<double> volume_latencies_ms(const std::string& sine, double sine_rms
             std::this_thread::sleep_for(400ms);
         }
     }
-    const auto x = heard.left();
+    const auto x = heard.heard()[0];
+    const std::size_t start = onset(x, from);
     const std::size_t block = kRate / 200;
     std::vector<double> out;
     for (const auto& [at_ms, level] : changes) {
         const double want = db(sine_rms * level / 1000);
-        for (std::size_t i = std::size_t(at_ms) * kRate / 1000; i + block <= x.size(); i += block / 5)
+        const std::size_t at = start + std::size_t(at_ms) * kRate / 1000;
+        for (std::size_t i = at; i + block <= x.size(); i += block / 5)
             if (std::abs(db(rms(x, i, i + block)) - want) < 1.0) {
-                out.push_back(double(i) * 1000 / kRate - at_ms);
+                out.push_back(double(i - at) * 1000 / kRate);
                 break;
             }
     }
     return out;
 }
 
-// Songs started as the player starts them, at slider 20: the first 100 ms of each,
-// in dB against the slider's level (RMS and peak, the worst of the starts).
-void first_100ms_levels(const std::vector<std::string>& songs, double sine_rms, double& rms_db, double& peak_db) {
-    Heard heard;
+// Songs closed as the player closes at its end: a fade of one step every 10 ms from
+// slider 100 to 0, then the program ends and the device goes with it. From the call of
+// the close (after the last step) to its return, and to the last sound heard, in ms.
+template <class Capture>
+void close_to_silence_ms(const Capture& heard, const std::string& sink, const std::string& sine,
+                         std::vector<double>& returned, std::vector<double>& silent) {
+    for (int round = 0; round < 5; ++round) {
+        auto media = std::make_unique<mf::MediaPlay>(std::make_unique<mf::GstMediaDevice>(sink));
+        media->set_volume(100, 100);
+        media->open(mf::text_from_utf8(sine));
+        media->play(-1);
+        media->set_volume(100, 100);
+        std::this_thread::sleep_for(500ms);
+        for (int n = 99; n >= 0; --n) {
+            media->set_volume(n, n);
+            std::this_thread::sleep_for(10ms);
+        }
+        const std::size_t closed_at = heard.frames();
+        const auto t = Clock::now();
+        media.reset();
+        returned.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        std::this_thread::sleep_for(300ms);  // what is still on its way arrives
+        const auto x = heard.heard()[0];
+        std::size_t last = closed_at;
+        for (std::size_t i = closed_at; i < x.size(); ++i)
+            if (x[i] != 0) last = i + 1;
+        silent.push_back(double(last - closed_at) * 1000 / kRate);
+    }
+}
+
+// Songs started as the player starts them, at slider 20: the first 100 ms of each from
+// its first sample heard, in dB against the slider's level (RMS and peak, the worst of
+// the starts).
+template <class Capture>
+void first_100ms_levels(const Capture& heard, const std::string& sink, const std::vector<std::string>& songs,
+                        double sine_rms, double& rms_db, double& peak_db) {
     std::vector<std::size_t> starts;
     {
-        mf::MediaPlay media(std::make_unique<mf::GstMediaDevice>(heard.sink()));
+        mf::MediaPlay media(std::make_unique<mf::GstMediaDevice>(sink));
         media.set_volume(20, 20);
         for (const auto& song : songs) {
             starts.push_back(heard.frames());
@@ -136,9 +182,10 @@ void first_100ms_levels(const std::vector<std::string>& songs, double sine_rms, 
             std::this_thread::sleep_for(400ms);
         }
     }
-    const auto x = heard.left();
+    const auto x = heard.heard()[0];
     rms_db = peak_db = -1e9;
     for (std::size_t start : starts) {
+        start = onset(x, start);
         const std::size_t end = std::min(x.size(), start + kRate / 10);
         double peak = 0;
         for (std::size_t i = start; i < end; ++i) peak = std::max(peak, std::abs(x[i]));
@@ -147,9 +194,42 @@ void first_100ms_levels(const std::vector<std::string>& songs, double sine_rms, 
     }
 }
 
+std::string median_and_max(const std::vector<double>& v) {
+    if (v.empty()) return "not measured";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f ms (max %.1f)", median(v), *std::max_element(v.begin(), v.end()));
+    return text;
+}
+
+// What is heard of the volume and of a close on one output.
+template <class Capture>
+void heard_rows(const char* output, const Capture& heard, const std::string& sink,
+                const std::string& sine, const std::string& sine_mp3) {
+    const double sine_rms = 0.5 / std::sqrt(2.0);
+    std::printf("\n%s\n", output);
+    const auto latencies = volume_latencies_ms(heard, sink, sine, sine_rms);
+    std::printf("  volume change to heard, median of %zu: %s (target <= 50)\n", latencies.size(),
+                median_and_max(latencies).c_str());
+    double rms_db = 0, peak_db = 0;
+    first_100ms_levels(heard, sink, {sine, sine_mp3, sine, sine_mp3, sine}, sine_rms, rms_db, peak_db);
+    std::printf("  first 100 ms of 5 songs started at slider 20: RMS %+.2f dB, peak %+.2f dB from the slider's "
+                "level (worst; target within 1 dB)\n",
+                rms_db, peak_db);
+    std::vector<double> returned, silent;
+    close_to_silence_ms(heard, sink, sine, returned, silent);
+    std::printf("  close after the player's fade, median of %zu: returns in %s, last sound heard %s after the "
+                "call\n",
+                returned.size(), median_and_max(returned).c_str(), median_and_max(silent).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef MF_BENCH_SOUND_SERVER
+    // Started before any thread, as it sets the environment; the default output finds it.
+    const mf::test::SoundServer server;
+    unsetenv("MF_PLAYER_AUDIO_SINK");
+#endif
     gst_init(&argc, &argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int play_seconds = argc > 1 ? std::atoi(argv[1]) : 20;
@@ -170,23 +250,27 @@ int main(int argc, char** argv) {
         std::printf("%-4s %-36s %10.2f %10.2f\n", v.kind.c_str(), v.name.c_str(), median(ours), median(bare));
     }
 
-    // What a real-time sink hears of the volume.
+    // What is heard.
     const std::string dir = MF_BENCH_DIR;
-    const std::string sine = dir + "/sine440.wav";
+    const std::string sine = dir + "/sine440.wav", sine_mp3 = dir + "/sine440.mp3";
     if (access(sine.c_str(), R_OK) != 0)
         mf::bench::run("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 10 sine 440 vol 0.5");
-    if (access((dir + "/sine440.mp3").c_str(), R_OK) != 0)
-        mf::bench::run("lame --quiet -b 192 '" + sine + "' '" + dir + "/sine440.mp3'");
-    const double sine_rms = 0.5 / std::sqrt(2.0);
-    const auto latencies = volume_latencies_ms(sine, sine_rms);
-    std::printf("\nvolume change to heard on a real-time sink, median of %zu: %.1f ms (max %.1f; target <= 50)\n",
-                latencies.size(), latencies.empty() ? -1.0 : median(latencies),
-                latencies.empty() ? -1.0 : *std::max_element(latencies.begin(), latencies.end()));
-    double rms_db = 0, peak_db = 0;
-    first_100ms_levels({sine, dir + "/sine440.mp3", sine, dir + "/sine440.mp3", sine}, sine_rms, rms_db, peak_db);
-    std::printf("first 100 ms of 5 songs started at slider 20: RMS %+.2f dB, peak %+.2f dB from the slider's level "
-                "(worst; target within 1 dB)\n",
-                rms_db, peak_db);
+    if (access(sine_mp3.c_str(), R_OK) != 0) mf::bench::run("lame --quiet -b 192 '" + sine + "' '" + sine_mp3 + "'");
+    {
+        Heard heard;
+        heard_rows("a real-time file sink", heard, heard.sink(), sine, sine_mp3);
+    }
+#ifdef MF_BENCH_SOUND_SERVER
+    if (server.running()) {
+        mf::test::MonitorCapture heard(dir + "/monitor.raw");
+        heard_rows("the default output (nothing set) through a private PulseAudio server's null sink", heard, "",
+                   sine, sine_mp3);
+    } else {
+        std::printf("\nno private PulseAudio server: %s\n", server.error().c_str());
+    }
+#else
+    std::printf("\nbuilt without the tests: no rows through a sound server\n");
+#endif
 
     // CPU while playing: the device at the player's start-up volume, polled ten times a
     // second as the player's poll does (the position, the length twice). The four take
