@@ -64,11 +64,12 @@ int main(int argc, char** argv) {
         return -1;
     };
     expect(first_heard("play", 0, 2000) == 0, "the song starts at its start");
-    // The pause takes effect a little after its mark: where the sound stops.
+    // The pause takes effect a little after its mark: where the sound stops. What was
+    // heard 60 ms before that, which can lie before the mark when the pause was quick.
     long stopped = -1;
     for (long ms = 0; ms <= 1500 && stopped < 0; ms += 10)
         if (at("pause", ms) < 0) stopped = ms;
-    const int paused_in = stopped > 60 ? at("pause", stopped - 60) : -1;
+    const int paused_in = stopped >= 0 ? at("pause", stopped - 60) : -1;
     expect(paused_in >= 1, "it played on to second " + std::to_string(paused_in) + " before the pause");
     bool silent = stopped >= 0;
     for (long ms = stopped + 60; mark["pause"] + ms * kMs < mark["resume"]; ms += 50)

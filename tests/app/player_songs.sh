@@ -11,7 +11,8 @@ player=$1
 lib=$(dirname "$0")/window_lib.sh
 source "$lib"
 make_temporary_home
-export MF_PLAYER_AUDIO_SINK="fakesink sync=true"
+unset MF_PLAYER_AUDIO_SINK
+start_sound_server
 
 music=$HOME/Music
 for song in a b c; do sox -q -n -r 22050 -c 2 "$music/$song.wav" synth 30 sine 440 vol 0.1; done

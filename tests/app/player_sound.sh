@@ -18,9 +18,7 @@ expression=$(sed -n 's/.*kToneStepsExpression = "\(.*\)";/\1/p' "$(dirname "$0")
 ffmpeg -v error -y -f lavfi -i "aevalsrc=$expression:s=44100:d=10" -ac 2 -f wav "$home/steps.wav"
 lame --quiet -b 192 "$home/steps.wav" "$HOME/Music/steps.mp3"
 heard=$home/heard.raw
-parec -d out.monitor --raw --format=s16le --rate=44100 --channels=2 --latency-msec=5 > "$heard" &
-recorder=$!
-for _ in $(seq 100); do [ -s "$heard" ] && break; sleep 0.1; done
+start_recording "$heard"
 
 xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   player=$1 heard=$2 marks=$3

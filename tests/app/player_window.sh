@@ -8,7 +8,8 @@ player=$1
 lib=$(dirname "$0")/window_lib.sh
 source "$lib"
 make_temporary_home
-export MF_PLAYER_AUDIO_SINK="fakesink sync=false"
+unset MF_PLAYER_AUDIO_SINK
+start_sound_server
 
 xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   "$1" & pid=$!

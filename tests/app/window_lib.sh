@@ -28,6 +28,19 @@ start_sound_server() {
   exit 1
 }
 
+# start_recording FILE: records the server's output as raw 44.1 kHz 16-bit stereo into
+# FILE, in real time, from when sound flows on; sets recorder (its process id).
+start_recording() {
+  parec -d out.monitor --raw --format=s16le --rate=44100 --channels=2 --latency-msec=5 > "$1" &
+  recorder=$!
+  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+}
+
+# rms FILE FROM COUNT: the RMS level of frames [FROM, FROM + COUNT) of a recording.
+rms() {
+  sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n trim "$2s" "$3s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
+}
+
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
 
 # wait_for_window PID: prints the id of the player's main window once it is shown;
