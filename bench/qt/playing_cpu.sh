@@ -5,8 +5,9 @@
 # the same seconds, so the machine's other load weighs on both alike; CPU time is the sum
 # over all threads (/proc/PID/task/*/schedstat). Prints each round and the median ratio.
 # Usage: bench/qt/playing_cpu.sh BUILD_DIR [ROUNDS] [SECONDS]
-# The sink is MF_PLAYER_AUDIO_SINK (default "fakesink sync=true": real time, no sound
-# card); with PULSE_SERVER set, both play to that PulseAudio server instead.
+# Both play as a user does, nothing set, to a private PulseAudio server with a null sink;
+# with PULSE_SERVER set, to that server instead; with MF_PLAYER_AUDIO_SINK set, to that
+# sink (for example "fakesink sync=true": real time, no server).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 rounds=${2:-7}
@@ -29,10 +30,17 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/
 mkdir -p "$HOME/Music" "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM XDG_MUSIC_DIR
 cp "$song" "$HOME/Music/song.mp3"
-if [ -n "${PULSE_SERVER:-}" ]; then
-  unset MF_PLAYER_AUDIO_SINK; sink=pulsesink
+if [ -n "${MF_PLAYER_AUDIO_SINK:-}" ]; then
+  export MF_PLAYER_AUDIO_SINK; sink=$MF_PLAYER_AUDIO_SINK
 else
-  export MF_PLAYER_AUDIO_SINK=${MF_PLAYER_AUDIO_SINK:-fakesink sync=true}; sink=$MF_PLAYER_AUDIO_SINK
+  sink=autoaudiosink
+  if [ -n "${PULSE_SERVER:-}" ]; then
+    sink=pulsesink
+  else
+    . "$lib"
+    home=$work start_sound_server
+    trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+  fi
 fi
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s}'; }
@@ -50,6 +58,7 @@ for r in $(seq "$rounds"); do
     xdotool mousemove $((X + 191)) $((Y + 146)) click 1
     wait $pid
   ' _ "$lib" "$player" "$work" >/dev/null 2>&1 &
+  session=$!
   gst-launch-1.0 -q playbin uri="file://$HOME/Music/song.mp3" audio-sink="$sink" video-sink=fakesink \
       >/dev/null 2>&1 &
   bare=$!
@@ -59,7 +68,7 @@ for r in $(seq "$rounds"); do
   p0=$(cpu_ns "$pid"); b0=$(cpu_ns "$bare")
   sleep "$secs"
   p1=$(cpu_ns "$pid"); b1=$(cpu_ns "$bare")
-  kill "$pid" "$bare"; wait 2>/dev/null || true
+  kill "$pid" "$bare"; wait "$session" "$bare" 2>/dev/null || true
   ratio=$(awk -v p=$((p1 - p0)) -v b=$((b1 - b0)) 'BEGIN {printf "%.2f", p / b}')
   ratios+=("$ratio")
   awk -v r="$r" -v p=$((p1 - p0)) -v b=$((b1 - b0)) -v s="$secs" -v x="$ratio" 'BEGIN {
