@@ -716,6 +716,36 @@ TEST_F(GstDeviceHeard, TheClosingFadeIsHeardToSilence) {
     }
 }
 
+// The player goes on to the next song when the position equals the length: that must
+// come once the song's last moments were heard, and not cut them.
+TEST_F(GstDeviceHeard, TheEndComesWhenTheSongWasHeardToItsEnd) {
+    for (const Output& output : kOutputs) {
+        SCOPED_TRACE(output.name);
+        const auto listener = listen(output);
+        ASSERT_TRUE(listener->running());
+        GstMediaDevice device(listener->sink());
+        ASSERT_TRUE(device.open(path_text(fixture("steps.wav"))));
+        const std::size_t played_at = listener->frames();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(device.play(8500));
+        ASSERT_TRUE(play_to_end(device, 5s));
+        const double took_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const std::size_t ended_at = listener->frames();
+        std::this_thread::sleep_for(300ms);  // what is still on its way
+        const Pcm pcm = listener->pcm();
+        const auto& x = pcm.channel[0];
+        const std::size_t onset = first_sound(pcm, played_at);
+        ASSERT_LT(onset, x.size()) << "heard";
+        std::size_t last = x.size();
+        while (last > onset && std::abs(x[last - 1]) < 0.01) --last;
+        EXPECT_NEAR(double(last - onset) / kFramesPerMs, 1500, 30) << "the last 1.5 s heard whole";
+        EXPECT_EQ(test::second_heard(x, pcm.rate, last - 10 * kFramesPerMs), 9) << "to the last second";
+        EXPECT_LE(last, ended_at + 60 * kFramesPerMs) << "the end came once it was heard";
+        EXPECT_LT(took_ms, 2500) << "and not long after";
+    }
+}
+
 // The one-tempo copy of a MIDI file has no name on disk, so a killed player leaves none.
 TEST_F(GstDevice, AMidiFileIsPlayedWithoutATemporaryFile) {
     char dir[] = "/tmp/mf-tmpdir-XXXXXX";
