@@ -47,7 +47,7 @@ bool exited(pid_t pid) {
     return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
-void stop(pid_t pid) {
+void stop_process(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 200; ++i) {
@@ -84,6 +84,12 @@ SoundServer::SoundServer() {
     dir_ = dir;
     ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     ::unsetenv("PULSE_SERVER");
+    start();
+}
+
+bool SoundServer::start() {
+    if (dir_.empty()) return false;
+    error_.clear();
     const std::string log = dir_ + "/server.log";
     const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = spawn({MF_PRIVATE_PULSEAUDIO, dir_}, log_fd, log_fd);
@@ -92,17 +98,24 @@ SoundServer::SoundServer() {
     while (pid_ > 0 && !server_answers()) {
         if (exited(pid_) || std::chrono::steady_clock::now() > give_up) {
             error_ = "the PulseAudio server did not start (packages pulseaudio, pulseaudio-utils):\n" + read_text(log);
-            stop(pid_);
+            stop_process(pid_);
             pid_ = -1;
-            return;
+            return false;
         }
         std::this_thread::sleep_for(20ms);
     }
     if (pid_ <= 0) error_ = "cannot run " MF_PRIVATE_PULSEAUDIO;
+    return error_.empty();
+}
+
+void SoundServer::stop() {
+    stop_process(pid_);
+    pid_ = -1;
+    error_ = "the PulseAudio server was stopped";
 }
 
 SoundServer::~SoundServer() {
-    stop(pid_);
+    stop();
     if (!dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -124,7 +137,7 @@ MonitorCapture::MonitorCapture(std::string path) : path_(std::move(path)) {
     const auto give_up = std::chrono::steady_clock::now() + 10s;
     while (pid_ > 0 && frames() == 0) {
         if (exited(pid_) || std::chrono::steady_clock::now() > give_up) {
-            stop(pid_);
+            stop_process(pid_);
             pid_ = -1;
             return;
         }
@@ -133,7 +146,7 @@ MonitorCapture::MonitorCapture(std::string path) : path_(std::move(path)) {
 }
 
 MonitorCapture::~MonitorCapture() {
-    stop(pid_);
+    stop_process(pid_);
     if (fd_ >= 0) ::close(fd_);
     ::unlink(path_.c_str());
 }

@@ -22,6 +22,11 @@ public:
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
 
+    // Stops the server, as a sound server that goes away; start() runs it again in the
+    // same folder, where its clients find it as before.
+    void stop();
+    bool start();
+
     bool running() const { return error_.empty(); }
     // Why the server did not start, with what it printed.
     const std::string& error() const { return error_; }

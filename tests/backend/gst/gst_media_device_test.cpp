@@ -746,6 +746,43 @@ TEST_F(GstDeviceHeard, TheEndComesWhenTheSongWasHeardToItsEnd) {
     }
 }
 
+// A sound server that goes away mid-song: the song ends where it broke, as any stream
+// that breaks, and nothing hangs; once the server is back, songs play again.
+TEST_F(GstDeviceHeard, ASoundServerThatGoesAwayEndsTheSongWithoutAHang) {
+    using Clock = std::chrono::steady_clock;
+    for (const Output& output : kOutputs) {
+        if (!output.sink) continue;  // no server
+        SCOPED_TRACE(output.name);
+        GstMediaDevice device(output.sink);
+        ASSERT_TRUE(device.open(path_text(fixture("steps.wav"))));
+        ASSERT_TRUE(device.play(0));
+        std::this_thread::sleep_for(500ms);
+        server_->stop();
+        EXPECT_TRUE(play_to_end(device, 5s)) << "the song ends";
+        auto t = Clock::now();
+        device.close();
+        EXPECT_LT(Clock::now() - t, 1s) << "the close";
+        // With no server, the default output may find another (ALSA, where there is a
+        // card); a sink that names the server cannot open.
+        t = Clock::now();
+        const bool opened = device.open(path_text(fixture("steps.wav")));
+        EXPECT_LT(Clock::now() - t, 6s) << "the open gives up in time";
+        if (output.sink != std::string()) {
+            EXPECT_FALSE(opened);
+        }
+        device.close();
+
+        ASSERT_TRUE(server_->start()) << server_->error();
+        const auto listener = listen(output);
+        ASSERT_TRUE(listener->running());
+        ASSERT_TRUE(device.open(path_text(fixture("steps.wav")))) << "the server is back";
+        ASSERT_TRUE(device.play(0));
+        std::this_thread::sleep_for(600ms);
+        EXPECT_GT(device.position_ms(), 300);
+        EXPECT_LT(first_sound(listener->pcm(), 0), listener->frames()) << "and is heard";
+    }
+}
+
 // The one-tempo copy of a MIDI file has no name on disk, so a killed player leaves none.
 TEST_F(GstDevice, AMidiFileIsPlayedWithoutATemporaryFile) {
     char dir[] = "/tmp/mf-tmpdir-XXXXXX";
