@@ -390,6 +390,21 @@ TEST_F(GstDevice, TheSinkComesFromTheEnvironmentWhenNotGiven) {
     fs::remove_all(fs::path(wav).parent_path());
 }
 
+// MF_PLAYER_AUDIO_SINK is the user's own text: one that makes no sink fails every open
+// at once, as a device with no output does.
+TEST_F(GstDevice, ASinkDescriptionThatMakesNoSinkFailsTheOpen) {
+    for (const char* sink : {"no-such-sink", "fakesink !", "fakesink ! ! fakesink", "audioconvert ! no-such-sink",
+                             "identity", "audioconvert ! audioresample", "fakesink sync="}) {
+        SCOPED_TRACE(sink);
+        GstMediaDevice device(sink);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(device.open(path_text(fixture("tone440.wav"))));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+        EXPECT_FALSE(device.is_open());
+        EXPECT_FALSE(device.play(0));
+    }
+}
+
 TEST_F(GstDevice, OpeningAnotherFileStartsItAtZeroWithFullVolume) {
     GstMediaDevice device("fakesink sync=true");
     ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
