@@ -52,14 +52,9 @@ int main(int argc, char** argv) {
         if (!ok) ++faults;
         std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
     };
-    // The first and the last second heard between two moments (ms after a mark); -1 for none.
+    // The first second heard between two moments (ms after a mark); -1 for none.
     auto first_heard = [&](const std::string& m, long from, long to) {
         for (long ms = from; ms <= to; ms += 10)
-            if (at(m, ms) >= 0) return at(m, ms);
-        return -1;
-    };
-    auto last_heard = [&](const std::string& m, long from, long to) {
-        for (long ms = to; ms >= from; ms -= 10)
             if (at(m, ms) >= 0) return at(m, ms);
         return -1;
     };

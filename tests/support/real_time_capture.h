@@ -24,6 +24,13 @@ inline std::vector<std::vector<double>> read_raw_stereo(const std::string& path)
     return out;
 }
 
+// Whole frames written so far to the open raw stereo file `fd`.
+inline std::size_t raw_stereo_frames(int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    return std::size_t(st.st_size) / 4;
+}
+
 class RealTimeCapture {
 public:
     static constexpr int kRate = 44100;
@@ -46,11 +53,7 @@ public:
                std::to_string(fd_) + " sync=true";
     }
     // Frames heard so far.
-    std::size_t frames() const {
-        struct stat st {};
-        ::fstat(fd_, &st);
-        return std::size_t(st.st_size) / 4;
-    }
+    std::size_t frames() const { return raw_stereo_frames(fd_); }
     // Both channels, samples in -1..1.
     std::vector<std::vector<double>> heard() const { return read_raw_stereo(path_); }
 

@@ -152,9 +152,7 @@ MonitorCapture::~MonitorCapture() {
 }
 
 std::size_t MonitorCapture::frames() const {
-    struct stat st {};
-    ::fstat(fd_, &st);
-    return std::size_t(st.st_size) / 4;
+    return raw_stereo_frames(fd_);
 }
 
 std::vector<std::vector<double>> MonitorCapture::heard() const {

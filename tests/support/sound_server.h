@@ -30,7 +30,6 @@ public:
     bool running() const { return error_.empty(); }
     // Why the server did not start, with what it printed.
     const std::string& error() const { return error_; }
-    const std::string& runtime_dir() const { return dir_; }
 
 private:
     std::string dir_;

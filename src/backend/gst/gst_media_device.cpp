@@ -338,8 +338,7 @@ bool GstMediaDevice::open(const Text& path) {
     ok = ok && gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE && wait_for_preroll();
     open_ = true;
     prerolled_ = true;
-    preroll_panorama_ = bin_panorama_;
-    preroll_volume_ = bin_volume_;
+    preroll_level_ = bin_level_;
     drain_bus();
     if (!ok || failed_ || !gst_pad_is_linked(output_pad_)) {
         close();
@@ -476,7 +475,7 @@ bool GstMediaDevice::play(int from_ms) {
     drain_bus();
     // A preroll made at another level than the one now asked for is made again, so the
     // first sample heard is at the level asked for.
-    const bool stale = prerolled_ && (preroll_panorama_ != bin_panorama_ || preroll_volume_ != bin_volume_);
+    const bool stale = prerolled_ && preroll_level_ != bin_level_;
     if (from_ms < 0 && stale && !ended_) from_ms = last_position_;
     if (from_ms >= 0 && !seek_to(from_ms)) return false;
     if (!start_playing()) return false;
@@ -517,8 +516,7 @@ bool GstMediaDevice::stop() {
     drain_bus();
     if (!seek_to(0)) return false;
     prerolled_ = true;
-    preroll_panorama_ = bin_panorama_;
-    preroll_volume_ = bin_volume_;
+    preroll_level_ = bin_level_;
     return true;
 }
 
@@ -533,8 +531,8 @@ int GstMediaDevice::position_ms() {
     }
     // The renderer itself knows what has been played; asking the pipeline asks every sink
     // in turn. The query is made once: an answered one carries the answer, others are not
-    // read.
-    // Meanwhile the position stays where it started: the sound may not have started yet.
+    // read. It is not asked while the start settles (kStartSettleTime): the position stays
+    // where playing started.
     gint64 ns = -1;
     const bool settling = playing_ && std::chrono::steady_clock::now() - started_ < kStartSettleTime;
     if (!seeking_ && !settling && gst_element_query(renderer_, position_query_))
@@ -593,13 +591,12 @@ void GstMediaDevice::apply_level(int left, int right) {
     else if (louder > 0) panorama = 1.0f - static_cast<float>(left) / right;
     const double level = louder / 1000.0;
     const bool own_volume = renderer_has_volume();
-    bin_panorama_ = panorama;
-    bin_volume_ = own_volume ? 1.0 : level;
+    bin_level_ = {panorama, own_volume ? 1.0 : level};
     g_object_set(panorama_, "panorama", panorama, nullptr);
     // Both channels at one level: nothing to pan, the buffers pass as they are.
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(panorama_), panorama == 0.0f);
     if (own_volume) gst_stream_volume_set_volume(GST_STREAM_VOLUME(renderer_), GST_STREAM_VOLUME_FORMAT_LINEAR, level);
-    g_object_set(volume_, "volume", bin_volume_, nullptr);
+    g_object_set(volume_, "volume", bin_level_.volume, nullptr);
 }
 
 }  // namespace mf

@@ -88,11 +88,14 @@ private:
     // song prerolls at the player's level rather than at full volume.
     int out_left_ = 1000, out_right_ = 1000;
     // What our own elements apply: the panorama and the volume element's level.
-    float bin_panorama_ = 0.0f;
-    double bin_volume_ = 1.0;
-    bool prerolled_ = false;              // holds a preroll that has not been played yet
-    float preroll_panorama_ = 0.0f;  // what that preroll passed
-    double preroll_volume_ = 1.0;
+    struct BinLevel {
+        float panorama = 0.0f;
+        double volume = 1.0;
+        bool operator==(const BinLevel&) const = default;
+    };
+    BinLevel bin_level_;
+    bool prerolled_ = false;  // holds a preroll that has not been played yet
+    BinLevel preroll_level_;  // what that preroll passed
     bool playing_ = false;
     std::chrono::steady_clock::time_point started_;  // when it last started playing
     std::chrono::steady_clock::time_point level_changed_;

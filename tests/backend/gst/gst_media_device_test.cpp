@@ -588,7 +588,6 @@ TEST_F(GstDeviceHeard, ThePositionIsWhatIsHeardThroughPauseResumeAndSeek) {
             if (m.position % 1000 < 150 || m.position % 1000 > 850) continue;  // near a step
             EXPECT_EQ(test::second_heard(pcm.channel[0], pcm.rate, m.frame), m.position / 1000)
                 << "at position " << m.position;
-
         }
     }
 }
@@ -782,7 +781,7 @@ TEST_F(GstDeviceHeard, ASoundServerThatGoesAwayEndsTheSongWithoutAHang) {
         t = Clock::now();
         const bool opened = device.open(path_text(fixture("steps.wav")));
         EXPECT_LT(Clock::now() - t, 6s) << "the open gives up in time";
-        if (output.sink != std::string()) {
+        if (*output.sink) {
             EXPECT_FALSE(opened);
         }
         device.close();
