@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QTimer>
+#include <QWidget>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "runtime/fatal.h"
 
@@ -32,6 +35,21 @@ bool PlayerApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::bad_alloc&) {
         fatal_out_of_memory();
     }
+}
+
+AfterFirstFrame::AfterFirstFrame(std::function<void()> then) : then_(std::move(then)) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool AfterFirstFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        // Queued behind the paint, which reaches the screen before the loop goes on.
+        QTimer::singleShot(0, this, [this] {
+            if (auto then = std::exchange(then_, nullptr)) then();
+        });
+    }
+    return false;
 }
 
 void catch_close_signals() {

@@ -17,6 +17,16 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Runs `then` once, when the first frame of a window has reached the screen.
+class AfterFirstFrame : public QObject {
+public:
+    explicit AfterFirstFrame(std::function<void()> then);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> then_;
+};
+
 // Catches SIGTERM, SIGINT and SIGHUP from now on; the handler only notes the signal,
 // and a CloseOnSignal acts on it. Call once, as early as possible.
 void catch_close_signals();

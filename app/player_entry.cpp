@@ -10,6 +10,10 @@ void prepare_media_process() {
     GstMediaDevice::prepare_process();
 }
 
+void prepare_media_in_background() {
+    GstMediaDevice::load_plugins_in_background();
+}
+
 std::unique_ptr<MediaDevice> make_media_device() {
     return std::make_unique<GstMediaDevice>();
 }

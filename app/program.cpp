@@ -26,6 +26,8 @@ int player_main(int argc, char** argv, const std::function<void(QApplication&, P
 
     qt::QtPlatform platform(make_media_device);
     if (before_start) before_start(app, platform);
+    // The first song starts as fast as the others, and the start-up does not wait for it.
+    AfterFirstFrame load_media(prepare_media_in_background);
     return run_program(platform);
 }
 

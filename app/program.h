@@ -17,6 +17,9 @@ int player_main(int argc, char** argv, const std::function<void(QApplication&, P
 // Sets what the media device needs of the process's environment; before any thread.
 void prepare_media_process();
 
+// Loads what playing needs on a thread of its own; called once the window is on screen.
+void prepare_media_in_background();
+
 // A new media device; nullptr gives a device that opens nothing.
 std::unique_ptr<MediaDevice> make_media_device();
 

@@ -25,21 +25,11 @@ xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
   source "$4"
   wait_for_main_window
   sleep 2  # the loader lists the three songs
-  # Places in the window (the form and its layout, below the 31 pixels of the skin'"'"'s
-  # caption): the lyric labels, the play/pause button, the time label, and the middle
-  # of playlist row n.
-  top=31
-  shot() {  # name width height left top
-    import -window root -crop "$2x$3+$((X + $4))+$((Y + top + $5))" +repage "$shots/$1.png"
-  }
-  same() { [ "$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1)" = 0 ]; }
+  # The lyric labels, the play/pause button and the time label.
   take() {
     shot "lyrics-$1" 310 34 26 64
     shot "button-$1" 24 24 180 104
     shot "time-$1" 80 16 246 40
-  }
-  play_row() {
-    xdotool mousemove $((X + 120)) $((Y + top + 144 + 26 + 30 * ($1 - 1) + 15)) click --repeat 2 --delay 80 1
   }
 
   take start

@@ -63,6 +63,23 @@ wait_for_main_window() {
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 
+# Places in the main window are given below the 31 pixels of the skin's caption.
+top=31
+
+# shot NAME WIDTH HEIGHT LEFT TOP: a picture of that part of the main window, saved as
+# $shots/NAME.png.
+shot() {
+  import -window root -crop "$2x$3+$((X + $4))+$((Y + top + $5))" +repage "$shots/$1.png"
+}
+
+# same A B: the pictures A and B are the same, pixel for pixel.
+same() { [ "$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1)" = 0 ]; }
+
+# play_row N: double-clicks row N of the playlist.
+play_row() {
+  xdotool mousemove $((X + 120)) $((Y + top + 144 + 26 + 30 * ($1 - 1) + 15)) click --repeat 2 --delay 80 1
+}
+
 # Clicks the close button at the right end of the caption bar; the program must end
 # with exit code 0.
 close_and_expect_exit_0() {

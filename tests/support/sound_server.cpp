@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,7 +109,16 @@ bool SoundServer::start() {
     return error_.empty();
 }
 
+void SoundServer::suspend() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void SoundServer::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void SoundServer::stop() {
+    resume();
     stop_process(pid_);
     pid_ = -1;
     error_ = "the PulseAudio server was stopped";
@@ -123,6 +133,17 @@ SoundServer::~SoundServer() {
     if (had_runtime_dir_) ::setenv("XDG_RUNTIME_DIR", saved_runtime_dir_.c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
     if (had_pulse_server_) ::setenv("PULSE_SERVER", saved_pulse_server_.c_str(), 1);
+}
+
+std::optional<std::string> pactl(const std::string& arguments) {
+    FILE* out = ::popen(("pactl " + arguments + " 2>&1").c_str(), "r");
+    if (!out) return std::nullopt;
+    std::string text;
+    char chunk[256];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
+    const int status = ::pclose(out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
 }
 
 MonitorCapture::MonitorCapture(std::string path) : path_(std::move(path)) {

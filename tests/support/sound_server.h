@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     // same folder, where its clients find it as before.
     void stop();
     bool start();
+    // Stops the server answering (SIGSTOP), as a server that hangs; resume() lets it go on.
+    void suspend();
+    void resume();
 
     bool running() const { return error_.empty(); }
     // Why the server did not start, with what it printed.
@@ -38,6 +42,10 @@ private:
     std::string saved_runtime_dir_, saved_pulse_server_;
     bool had_runtime_dir_ = false, had_pulse_server_ = false;
 };
+
+// Runs pactl with `arguments` (a mixer's changes, as a user makes them) against the
+// server this process plays to; what it printed, or nullopt when it failed.
+std::optional<std::string> pactl(const std::string& arguments);
 
 // Raw 44.1 kHz stereo from the server's monitor, appended to a file by parec as it is
 // played. The capture runs from its construction (once sound flows) to its destruction.

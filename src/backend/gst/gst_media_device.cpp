@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +26,28 @@
 
 namespace mf {
 
+// What the pipeline's own threads share with the device. It lives as long as the longer
+// of the two: a pipeline abandoned to its thread may outlive the device.
+struct GstPipelineShared {
+    std::atomic<bool> split_buffers{true};             // while the level is applied in our elements
+    std::atomic<std::int64_t> past_volume_end_ns{-1};  // end of the last buffer past them
+    // The level the sound server gives each renderer's stream, as last read.
+    struct Heard {
+        double volume = 1.0;
+        bool mute = false;
+        bool fresh = false;  // read since the device last looked
+    };
+    std::mutex mutex;
+    std::vector<Heard> heard;
+};
+
 namespace {
 
-constexpr GstClockTime kOpenTimeLimit = 5 * GST_SECOND;
+// An open gives up after this long, whatever it waits for (a sound server that stopped
+// answering holds it for minutes); releasing what it made may take a second more.
+constexpr auto kOpenTimeLimit = std::chrono::seconds(4);
+// The other calls that may wait on a sound server: a state change, a seek.
+constexpr auto kCallTimeLimit = std::chrono::seconds(2);
 constexpr GstClockTime kStateTimeLimit = 1 * GST_SECOND;
 // A seek that has not settled after this long is taken as settled.
 constexpr auto kSeekSettleLimit = std::chrono::seconds(2);
@@ -39,6 +59,8 @@ constexpr auto kServerLevelDelay = std::chrono::milliseconds(30);
 constexpr auto kStartSettleTime = std::chrono::milliseconds(150);
 // The longest wait at a close for audio made at an older level to be heard.
 constexpr auto kLevelHeardLimit = std::chrono::milliseconds(500);
+// Enough of the stream volumes sent lately to know ours when the server reads one back.
+constexpr std::size_t kSentLevelsKept = 32;
 constexpr std::size_t kLargestMidiFile = 16 * 1024 * 1024;
 
 // The General MIDI sound fonts we know, the lightest (fastest to load) first.
@@ -137,31 +159,113 @@ int memory_file(const std::vector<std::uint8_t>& bytes) {
     return fd;
 }
 
-// The element that renders in a sink description's bin: a sink that is no bin.
-GstElement* rendering_sink(GstElement* bin) {
-    GstElement* found = nullptr;
+
+GstPipelineShared& shared_of(gpointer data) {
+    return **static_cast<std::shared_ptr<GstPipelineShared>*>(data);
+}
+
+// A reference to the shared data for a callback of the pipeline, dropped with it.
+gpointer share(const std::shared_ptr<GstPipelineShared>& shared) {
+    return new std::shared_ptr<GstPipelineShared>(shared);
+}
+void unshare(gpointer data) {
+    delete static_cast<std::shared_ptr<GstPipelineShared>*>(data);
+}
+
+const char* factory_name(GstElement* element) {
+    GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+    return factory ? GST_OBJECT_NAME(factory) : "";
+}
+
+// The elements that render in a sink description's bin: the sinks that are no bins.
+std::vector<GstElement*> rendering_sinks(GstElement* bin) {
+    std::vector<GstElement*> found;
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
     GValue item = G_VALUE_INIT;
-    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && !GST_IS_BIN(element))
-            found = GST_ELEMENT(gst_object_ref(element));
-        g_value_reset(&item);
+    for (bool more = true; more;) {
+        switch (gst_iterator_next(it, &item)) {
+            case GST_ITERATOR_OK: {
+                auto* element = GST_ELEMENT(g_value_get_object(&item));
+                if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && !GST_IS_BIN(element))
+                    found.push_back(GST_ELEMENT(gst_object_ref(element)));
+                g_value_reset(&item);
+                break;
+            }
+            case GST_ITERATOR_RESYNC:
+                for (GstElement* e : found) gst_object_unref(e);
+                found.clear();
+                gst_iterator_resync(it);
+                break;
+            default:
+                more = false;
+        }
     }
     g_value_unset(&item);
     gst_iterator_free(it);
     return found;
 }
 
+// autoaudiosink finds no usable output (no sound server, no sound card, a server that
+// refuses): it then plays to a fake sink of its own, in silence.
+bool is_fallback_sink(GstElement* sink) {
+    auto* parent = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(sink)));
+    const bool fallback = std::strcmp(factory_name(sink), "fakesink") == 0 &&
+                          std::strcmp(factory_name(parent), "autoaudiosink") == 0;
+    if (parent) gst_object_unref(parent);
+    return fallback;
+}
+
+// The sound server tells a renderer that its stream changed (a mixer sets its volume or
+// mute); the streaming thread reads the new level and keeps it for the device.
+struct StreamWatch {
+    std::shared_ptr<GstPipelineShared> shared;
+    std::size_t index;
+};
+void on_stream_level_changed(GObject* renderer, GParamSpec*, gpointer data) {
+    const auto& watch = *static_cast<StreamWatch*>(data);
+    auto* volume = GST_STREAM_VOLUME(renderer);
+    const double level = gst_stream_volume_get_volume(volume, GST_STREAM_VOLUME_FORMAT_LINEAR);  // asks the server
+    const bool mute = gst_stream_volume_get_mute(volume);
+    std::lock_guard lock(watch.shared->mutex);
+    if (watch.index < watch.shared->heard.size()) watch.shared->heard[watch.index] = {level, mute, true};
+}
+void drop_watch(gpointer data, GClosure*) {
+    delete static_cast<StreamWatch*>(data);
+}
+
+// The element factories that can take `caps` in, of the kinds that decode a file, the
+// best ranked first.
+GList* factories_taking(const char* caps_text) {
+    GList* all = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_DEMUXER | GST_ELEMENT_FACTORY_TYPE_PARSER,
+        GST_RANK_MARGINAL);
+    GstCaps* caps = gst_caps_from_string(caps_text);
+    GList* taking = caps ? gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE) : nullptr;
+    if (caps) gst_caps_unref(caps);
+    gst_plugin_feature_list_free(all);
+    return g_list_sort(taking, gst_plugin_feature_rank_compare_func);
+}
+
+// Makes one element of the factory and drops it: loads its plugin and readies its class.
+void warm(GstElementFactory* factory) {
+    if (GstElement* element = gst_element_factory_create(factory, nullptr)) gst_object_unref(gst_object_ref_sink(element));
+}
+void warm(const char* name) {
+    if (GstElementFactory* factory = gst_element_factory_find(name)) {
+        warm(factory);
+        gst_object_unref(factory);
+    }
+}
+
 // A synchronised sink holds one buffer, already past the volume, while it waits for its
 // time, so a change of the volume waits behind it. A WAV file comes in buffers of 40 ms,
 // WMA in 46 ms: such buffers go on in pieces of 20 ms (sharing the memory). MP3 frames
 // (26 ms) and synthesised MIDI pass as they are: every piece costs the sink a wake-up.
-// Not needed when the renderer applies the volume itself.
-GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer split) {
+// Not needed when the renderers apply the volume themselves.
+GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     constexpr GstClockTime kLongest = 30 * GST_MSECOND, kPiece = 20 * GST_MSECOND;
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!static_cast<std::atomic<bool>*>(split)->load(std::memory_order_relaxed) || !buffer ||
+    if (!shared_of(data).split_buffers.load(std::memory_order_relaxed) || !buffer ||
         !GST_BUFFER_DURATION_IS_VALID(buffer) || GST_BUFFER_DURATION(buffer) <= kLongest ||
         !GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
@@ -199,7 +303,7 @@ GstPadProbeReturn split_long_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer
 GstPadProbeReturn on_buffer_past_volume(GstPad*, GstPadProbeInfo* info, gpointer data) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (buffer && GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer))
-        static_cast<std::atomic<std::int64_t>*>(data)->store(
+        shared_of(data).past_volume_end_ns.store(
             static_cast<std::int64_t>(GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)), std::memory_order_relaxed);
     return GST_PAD_PROBE_OK;
 }
@@ -215,6 +319,7 @@ void on_pad_added(GstElement*, GstPad* pad, gpointer data) {
     if (s && g_str_has_prefix(gst_structure_get_name(s), "audio/")) gst_pad_link(pad, output);
     if (caps) gst_caps_unref(caps);
 }
+
 
 }  // namespace
 
@@ -232,18 +337,40 @@ void GstMediaDevice::prepare_process() {
     ::setenv("OMP_NUM_THREADS", "1", 0);
 }
 
+void GstMediaDevice::load_plugins_in_background() {
+    std::thread([] {
+        ensure_gst_initialised();
+        // What every song goes through: the decoder's bins, our output bin, the default output.
+        for (const char* name : {"uridecodebin", "decodebin", "typefind", "filesrc", "audioconvert", "audioresample",
+                                 "audiopanorama", "volume", "autoaudiosink"})
+            warm(name);
+        if (GstPlugin* plugin = gst_plugin_load_by_name("typefindfunctions")) gst_object_unref(plugin);
+        // The demuxers, parsers and decoders of WAV, MP3, WMA and MIDI, as decodebin chains them.
+        for (const char* caps : {"audio/x-wav", "application/x-id3", "audio/mpeg, mpegversion=(int)1, layer=(int)3",
+                                 "audio/mpeg, mpegversion=(int)1, layer=(int)3, parsed=(boolean)true", "video/x-ms-asf",
+                                 "audio/x-wma, wmaversion=(int)2", "audio/midi", "audio/x-midi-event"}) {
+            GList* factories = factories_taking(caps);
+            if (factories) warm(GST_ELEMENT_FACTORY(factories->data));
+            gst_plugin_feature_list_free(factories);
+        }
+        // The outputs that autoaudiosink tries first: a sound server's, the sound card's.
+        GList* sinks = gst_element_factory_list_get_elements(
+            GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_PRIMARY);
+        for (GList* l = sinks; l; l = l->next) warm(GST_ELEMENT_FACTORY(l->data));
+        gst_plugin_feature_list_free(sinks);
+    }).detach();
+}
+
 GstMediaDevice::~GstMediaDevice() {
     close();
-    if (pipeline_) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_query_unref(position_query_);
-        gst_object_unref(bus_);
-        gst_object_unref(pipeline_);
-    }
+    drop_pipeline();
+    if (position_query_) gst_query_unref(position_query_);
 }
 
 bool GstMediaDevice::build_pipeline() {
     if (pipeline_) return true;
+    // A new pipeline would wait on an output that hangs as the abandoned one does.
+    if (PipelineThread::output_stuck(sink_)) return false;
     // GStreamer is loaded with the first song, not at start-up: a player that only
     // lists files never pays its memory and time.
     ensure_gst_initialised();
@@ -261,6 +388,7 @@ bool GstMediaDevice::build_pipeline() {
             if (e) gst_object_unref(gst_object_ref_sink(e));
         return false;
     }
+    shared_ = std::make_shared<GstPipelineShared>();
     // The decoder feeds the output in its own thread, with no queue between them: a local
     // file needs none, and a queue would wake a second thread for every buffer played.
     // Left/right and volume sit right before the sink, so a change is heard at once.
@@ -276,11 +404,11 @@ bool GstMediaDevice::build_pipeline() {
     GstPad* convert_sink = gst_element_get_static_pad(convert, "sink");
     GstPad* output_pad = gst_ghost_pad_new("sink", convert_sink);
     gst_element_add_pad(output, output_pad);
-    gst_pad_add_probe(convert_sink, GST_PAD_PROBE_TYPE_BUFFER, split_long_buffer, &split_buffers_, nullptr);
+    gst_pad_add_probe(convert_sink, GST_PAD_PROBE_TYPE_BUFFER, split_long_buffer, share(shared_), unshare);
     gst_object_unref(convert_sink);
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
     GstPad* volume_src = gst_element_get_static_pad(volume, "src");
-    gst_pad_add_probe(volume_src, GST_PAD_PROBE_TYPE_BUFFER, on_buffer_past_volume, &past_volume_end_ns_, nullptr);
+    gst_pad_add_probe(volume_src, GST_PAD_PROBE_TYPE_BUFFER, on_buffer_past_volume, share(shared_), unshare);
     gst_object_unref(volume_src);
 
     gst_bin_add_many(GST_BIN(pipeline), decoder, output, nullptr);
@@ -293,17 +421,50 @@ bool GstMediaDevice::build_pipeline() {
     output_pad_ = output_pad;
     pipeline_ = pipeline;
     bus_ = gst_element_get_bus(pipeline);
-    position_query_ = gst_query_new_position(GST_FORMAT_TIME);
+    if (!position_query_) position_query_ = gst_query_new_position(GST_FORMAT_TIME);
+    thread_ = std::make_unique<PipelineThread>(GST_ELEMENT(gst_object_ref_sink(pipeline)), sink_);
     apply_level(out_left_, out_right_);
     return true;
 }
 
+// Lets go of the pipeline: its thread releases it, at once or once GStreamer lets go.
+void GstMediaDevice::drop_pipeline() {
+    release_renderers();
+    if (bus_) gst_object_unref(bus_);
+    bus_ = nullptr;
+    thread_.reset();
+    pipeline_ = decoder_ = panorama_ = volume_ = nullptr;
+    output_pad_ = nullptr;
+    shared_.reset();
+}
+
+// A call that did not end in time: the pipeline is left to its thread, and the song has
+// ended where it broke, as a stream that breaks does.
+void GstMediaDevice::break_off() {
+    drop_pipeline();
+    failed_ = ended_ = true;
+    playing_ = seeking_ = prerolled_ = false;
+}
+
+bool GstMediaDevice::on_thread(std::function<bool(GstElement*)> call, Clock::time_point deadline) {
+    if (!pipeline_) return false;
+    const bool ok = thread_->run(std::move(call), deadline);
+    if (thread_->abandoned()) break_off();
+    return ok;
+}
+
+bool GstMediaDevice::change_state(int state, Clock::time_point deadline) {
+    const auto target = static_cast<GstState>(state);
+    return on_thread([target](GstElement* p) { return gst_element_set_state(p, target) != GST_STATE_CHANGE_FAILURE; },
+                     deadline);
+}
+
 bool GstMediaDevice::open(const Text& path) {
     close();
-    if (!build_pipeline()) return false;
     const std::string name = os_path_from_text(path);
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    if (!build_pipeline()) return false;
 
     // GStreamer 1.22 plays MIDI files at their first tempo: play a copy at one tempo.
     std::string played = name;
@@ -329,18 +490,19 @@ bool GstMediaDevice::open(const Text& path) {
     left_ = right_ = 1000;
     failed_ = ended_ = seeking_ = playing_ = false;
     old_level_until_ns_ = -1;
-    past_volume_end_ns_.store(-1, std::memory_order_relaxed);
+    shared_->past_volume_end_ns.store(-1, std::memory_order_relaxed);
 
-    // The sink makes the element that renders as it gets ready; that one gets the level
-    // before its stream starts.
-    bool ok = gst_element_set_state(pipeline_, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE && find_renderer();
+    // The sink makes the elements that render as it gets ready; they get the level before
+    // their streams start.
+    const auto deadline = Clock::now() + kOpenTimeLimit;
+    bool ok = change_state(GST_STATE_READY, deadline) && find_renderers();
     if (ok) apply_level(out_left_, out_right_);
-    ok = ok && gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE && wait_for_preroll();
+    ok = ok && change_state(GST_STATE_PAUSED, deadline) && wait_for_preroll(deadline);
     open_ = true;
     prerolled_ = true;
     preroll_level_ = bin_level_;
     drain_bus();
-    if (!ok || failed_ || !gst_pad_is_linked(output_pad_)) {
+    if (!ok || failed_ || !pipeline_ || !gst_pad_is_linked(output_pad_)) {
         close();
         return false;
     }
@@ -355,10 +517,11 @@ bool GstMediaDevice::open(const Text& path) {
 void GstMediaDevice::close() {
     if (pipeline_) {
         wait_until_level_heard();
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        take_mixer_levels();
+        change_state(GST_STATE_NULL, Clock::now() + PipelineThread::kReleaseLimit);
         drain_bus();  // old messages must not reach the next file
     }
-    release_renderer();
+    release_renderers();
     release_midi_copy();
     if (midi_) {
         // The synthesiser and its sound font were freed on a streaming thread, into that
@@ -370,32 +533,58 @@ void GstMediaDevice::close() {
     length_ = last_position_ = 0;
 }
 
-// The element that renders; false when the sink description holds no sink.
-bool GstMediaDevice::find_renderer() {
-    release_renderer();
+// The elements that render, once the sink is ready. False when there is no usable
+// output: a sink description without a sink, or autoaudiosink left with its fallback.
+bool GstMediaDevice::find_renderers() {
+    release_renderers();
     GstElement* output = GST_ELEMENT(gst_pad_get_parent(output_pad_));
-    renderer_ = rendering_sink(output);
+    const std::vector<GstElement*> sinks = rendering_sinks(output);
     gst_object_unref(output);
-    split_buffers_.store(!renderer_has_volume(), std::memory_order_relaxed);
-    return renderer_ != nullptr;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->heard.assign(sinks.size(), {});
+    }
+    if (mixer_.size() < sinks.size()) mixer_.resize(sinks.size());
+    bool usable = !sinks.empty();
+    for (GstElement* sink : sinks) {
+        usable = usable && !is_fallback_sink(sink);
+        Renderer renderer{sink, GST_IS_STREAM_VOLUME(sink) != FALSE};
+        if (renderer.has_volume) {
+            const std::size_t index = renderers_.size();
+            int n = 0;
+            for (const char* change : {"notify::volume", "notify::mute"})
+                renderer.watches[n++] = g_signal_connect_data(sink, change, G_CALLBACK(on_stream_level_changed),
+                                                              new StreamWatch{shared_, index}, drop_watch, GConnectFlags(0));
+            // Set before the stream exists, the mute it starts with.
+            if (const auto mute = mixer_[index].mute) gst_stream_volume_set_mute(GST_STREAM_VOLUME(sink), *mute);
+        }
+        renderers_.push_back(renderer);
+    }
+    shared_->split_buffers.store(!renderers_have_volume(), std::memory_order_relaxed);
+    return usable;
 }
 
-void GstMediaDevice::release_renderer() {
-    if (renderer_) gst_object_unref(renderer_);
-    renderer_ = nullptr;
+void GstMediaDevice::release_renderers() {
+    for (const Renderer& renderer : renderers_) {
+        for (gulong watch : renderer.watches)
+            if (watch) g_signal_handler_disconnect(renderer.element, watch);
+        gst_object_unref(renderer.element);
+    }
+    renderers_.clear();
 }
 
 // pulsesink has a volume of its own, applied by the sound server as it mixes: a change
 // is heard at once, not after the sink's buffer.
-bool GstMediaDevice::renderer_has_volume() const {
-    return renderer_ && GST_IS_STREAM_VOLUME(renderer_);
+bool GstMediaDevice::renderers_have_volume() const {
+    return !renderers_.empty() &&
+           std::all_of(renderers_.begin(), renderers_.end(), [](const Renderer& r) { return r.has_volume; });
 }
 
 // A close right after a volume change (the fade at the end of the program) lets the
 // last level reach the output first, so that the last step is heard rather than cut.
 void GstMediaDevice::wait_until_level_heard() {
-    if (!open_ || !playing_ || ended_) return;
-    if (renderer_has_volume()) {
+    if (!open_ || !playing_ || ended_ || renderers_.empty()) return;
+    if (renderers_have_volume()) {
         std::this_thread::sleep_until(level_changed_ + kServerLevelDelay);
         return;
     }
@@ -403,10 +592,10 @@ void GstMediaDevice::wait_until_level_heard() {
     // renderer has played it and a little of what followed.
     if (old_level_until_ns_ < 0) return;
     const gint64 until = old_level_until_ns_ + 10 * static_cast<gint64>(GST_MSECOND);
-    const auto give_up = std::chrono::steady_clock::now() + kLevelHeardLimit;
+    const auto give_up = Clock::now() + kLevelHeardLimit;
     gint64 ns = -1;
-    while (gst_element_query_position(renderer_, GST_FORMAT_TIME, &ns) && ns < until &&
-           std::chrono::steady_clock::now() < give_up)
+    while (gst_element_query_position(renderers_.front().element, GST_FORMAT_TIME, &ns) && ns < until &&
+           Clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -436,16 +625,16 @@ void GstMediaDevice::take(GstMessage* message) {
 }
 
 void GstMediaDevice::drain_bus() {
+    if (!bus_) return;
     while (GstMessage* message = gst_bus_pop(bus_)) take(message);
-    if (seeking_ && std::chrono::steady_clock::now() - seek_started_ > kSeekSettleLimit) seeking_ = false;
+    if (seeking_ && Clock::now() - seek_started_ > kSeekSettleLimit) seeking_ = false;
 }
 
-// True once the pipeline has prerolled; false on an error or after the time limit.
-bool GstMediaDevice::wait_for_preroll() {
+// True once the pipeline has prerolled; false on an error or at the deadline.
+bool GstMediaDevice::wait_for_preroll(Clock::time_point deadline) {
     const auto types = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kOpenTimeLimit);
     while (!failed_) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
         GstMessage* message = gst_bus_timed_pop_filtered(bus_, static_cast<GstClockTime>(left.count()), types);
         if (!message) return false;
@@ -459,19 +648,22 @@ bool GstMediaDevice::wait_for_preroll() {
 bool GstMediaDevice::seek_to(int ms) {
     if (length_ > 0) ms = std::min(ms, length_);
     ms = std::max(ms, 0);
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, static_cast<gint64>(ms) * GST_MSECOND))
-        return false;
+    const gint64 at = static_cast<gint64>(ms) * GST_MSECOND;
+    const auto seek = [at](GstElement* p) {
+        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+        return gst_element_seek_simple(p, GST_FORMAT_TIME, flags, at) != FALSE;
+    };
+    if (!on_thread(seek, Clock::now() + kCallTimeLimit)) return false;
     ended_ = false;
     seeking_ = true;
-    seek_started_ = std::chrono::steady_clock::now();
+    seek_started_ = Clock::now();
     old_level_until_ns_ = -1;  // the flush dropped what was on its way
     last_position_ = ms;
     return true;
 }
 
 bool GstMediaDevice::play(int from_ms) {
-    if (!open_) return false;
+    if (!open_ || !pipeline_) return false;
     drain_bus();
     // A preroll made at another level than the one now asked for is made again, so the
     // first sample heard is at the level asked for.
@@ -484,23 +676,23 @@ bool GstMediaDevice::play(int from_ms) {
 }
 
 bool GstMediaDevice::start_playing() {
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    if (!change_state(GST_STATE_PLAYING, Clock::now() + kCallTimeLimit)) return false;
     playing_ = true;
-    started_ = std::chrono::steady_clock::now();
+    started_ = Clock::now();
     return true;
 }
 
 bool GstMediaDevice::pause() {
-    if (!open_) return false;
+    if (!open_ || !pipeline_) return false;
     drain_bus();
     last_position_ = position_ms();
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+    if (!change_state(GST_STATE_PAUSED, Clock::now() + kCallTimeLimit)) return false;
     playing_ = false;
     return true;
 }
 
 bool GstMediaDevice::resume() {
-    if (!open_) return false;
+    if (!open_ || !pipeline_) return false;
     drain_bus();
     if (!start_playing()) return false;
     prerolled_ = false;
@@ -508,11 +700,16 @@ bool GstMediaDevice::resume() {
 }
 
 bool GstMediaDevice::stop() {
-    if (!open_) return false;
+    if (!open_ || !pipeline_) return false;
     drain_bus();
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+    // Paused and settled before the seek back to the start.
+    const auto pause = [](GstElement* p) {
+        if (gst_element_set_state(p, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+        gst_element_get_state(p, nullptr, nullptr, kStateTimeLimit);
+        return true;
+    };
+    if (!on_thread(pause, Clock::now() + kCallTimeLimit)) return false;
     playing_ = false;
-    gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeLimit);
     drain_bus();
     if (!seek_to(0)) return false;
     prerolled_ = true;
@@ -534,8 +731,8 @@ int GstMediaDevice::position_ms() {
     // read. It is not asked while the start settles (kStartSettleTime): the position stays
     // where playing started.
     gint64 ns = -1;
-    const bool settling = playing_ && std::chrono::steady_clock::now() - started_ < kStartSettleTime;
-    if (!seeking_ && !settling && gst_element_query(renderer_, position_query_))
+    const bool settling = playing_ && Clock::now() - started_ < kStartSettleTime;
+    if (!seeking_ && !settling && !renderers_.empty() && gst_element_query(renderers_.front().element, position_query_))
         gst_query_parse_position(position_query_, nullptr, &ns);
     if (ns >= 0) last_position_ = ns_to_ms(ns);
     // Before the end, never the length: a position of exactly the length means "ended".
@@ -558,6 +755,7 @@ int GstMediaDevice::pipeline_duration_ms() {
 bool GstMediaDevice::set_volume(int left, int right) {
     left = std::clamp(left, 0, 1000);
     right = std::clamp(right, 0, 1000);
+    take_mixer_levels();
     // Asked while nothing is open, the level is what the next song starts at.
     apply_level(left, right);
     if (!open_) return false;
@@ -577,10 +775,11 @@ bool GstMediaDevice::volume(int& left, int& right) {
 }
 
 // The louder channel sets the volume; the panorama turns the other one down by its ratio.
+// A renderer with a volume of its own gets the level times the share its mixer left.
 void GstMediaDevice::apply_level(int left, int right) {
     if (left != out_left_ || right != out_right_) {
-        level_changed_ = std::chrono::steady_clock::now();
-        old_level_until_ns_ = past_volume_end_ns_.load(std::memory_order_relaxed);
+        level_changed_ = Clock::now();
+        old_level_until_ns_ = shared_ ? shared_->past_volume_end_ns.load(std::memory_order_relaxed) : -1;
     }
     out_left_ = left;
     out_right_ = right;
@@ -590,13 +789,39 @@ void GstMediaDevice::apply_level(int left, int right) {
     if (louder > 0 && left >= right) panorama = static_cast<float>(right) / left - 1.0f;
     else if (louder > 0) panorama = 1.0f - static_cast<float>(left) / right;
     const double level = louder / 1000.0;
-    const bool own_volume = renderer_has_volume();
+    const bool own_volume = renderers_have_volume();
     bin_level_ = {panorama, own_volume ? 1.0 : level};
     g_object_set(panorama_, "panorama", panorama, nullptr);
     // Both channels at one level: nothing to pan, the buffers pass as they are.
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(panorama_), panorama == 0.0f);
-    if (own_volume) gst_stream_volume_set_volume(GST_STREAM_VOLUME(renderer_), GST_STREAM_VOLUME_FORMAT_LINEAR, level);
+    for (std::size_t i = 0; own_volume && i < renderers_.size(); ++i) {
+        const double stream_level = level * mixer_[i].share;
+        sent_levels_.push_back(stream_level);
+        if (sent_levels_.size() > kSentLevelsKept) sent_levels_.pop_front();
+        gst_stream_volume_set_volume(GST_STREAM_VOLUME(renderers_[i].element), GST_STREAM_VOLUME_FORMAT_LINEAR,
+                                     stream_level);
+    }
     g_object_set(volume_, "volume", bin_level_.volume, nullptr);
+}
+
+// Takes what a mixer changed of our streams since the last look. A stream volume that is
+// none of those we sent is the user's: kept as a share of the slider's level in effect.
+// A mute is always the user's: the device never mutes.
+void GstMediaDevice::take_mixer_levels() {
+    if (!shared_) return;
+    const double slider = std::max(out_left_, out_right_) / 1000.0;
+    std::lock_guard lock(shared_->mutex);
+    for (std::size_t i = 0; i < shared_->heard.size(); ++i) {
+        GstPipelineShared::Heard& heard = shared_->heard[i];
+        if (!heard.fresh) continue;
+        heard.fresh = false;
+        mixer_[i].mute = heard.mute;
+        // A level travels as a cube root in 16 bits: it comes back within 1e-4 of itself.
+        const bool ours = std::any_of(sent_levels_.begin(), sent_levels_.end(), [&](double sent) {
+            return std::abs(sent - heard.volume) <= 1e-3 * std::max(sent, heard.volume);
+        });
+        if (!ours && slider > 0) mixer_[i].share = heard.volume / slider;
+    }
 }
 
 }  // namespace mf

@@ -16,7 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "media/fixture_files.h"
@@ -794,6 +797,186 @@ TEST_F(GstDeviceHeard, ASoundServerThatGoesAwayEndsTheSongWithoutAHang) {
         std::this_thread::sleep_for(600ms);
         EXPECT_GT(device.position_ms(), 300);
         EXPECT_LT(first_sound(listener->pcm(), 0), listener->frames()) << "and is heard";
+    }
+}
+
+// The sound server's streams from this process, by index.
+std::vector<std::string> our_streams() {
+    std::vector<std::string> ids;
+    std::istringstream lines(test::pactl("list short sink-inputs").value_or(""));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) ids.push_back(line.substr(0, line.find('\t')));
+    return ids;
+}
+
+// The level of the stream heard from `from` (a frame count) to `ms` later, past its
+// first 100 ms.
+double heard_db(const Listener& listener, std::size_t from, std::chrono::milliseconds ms) {
+    std::this_thread::sleep_for(ms);
+    return db(median_level(listener.pcm(), from + 100 * kFramesPerMs, listener.frames()));
+}
+
+// The level a user gives the player in the system's mixer holds for the songs that
+// follow, until the player's own slider moves; then the slider moves it by its share.
+TEST_F(GstDeviceHeard, TheMixersLevelForThePlayerHoldsForTheNextSongs) {
+    ServerListener listener("");
+    ASSERT_TRUE(listener.running());
+    MediaPlay media(std::make_unique<GstMediaDevice>());
+    int slider = 50;
+    media.set_volume(slider, slider);
+    // The player's way to the next song, by a double click.
+    auto next_song = [&] {
+        media.stop();
+        media.close();
+        ASSERT_TRUE(media.open(path_text(fixture("steps.wav"))));
+        ASSERT_TRUE(media.play(-1));
+        media.set_volume(slider, slider);
+        for (const auto until = std::chrono::steady_clock::now() + 5s;
+             media.position_ms() < 300 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(20ms);
+    };
+    next_song();
+    std::size_t at = listener.frames();
+    // steps.wav: a sine of amplitude 0.5 made stereo by ffmpeg, which shares it out.
+    const double full = 0.5 / 2;
+    EXPECT_NEAR(heard_db(listener, at, 500ms), db(full * 0.5), 0.5) << "the slider's level";
+
+    // The mixer turns the player down to 30 % (0.3 cubed of the amplitude).
+    const auto streams = our_streams();
+    ASSERT_EQ(streams.size(), 1u);
+    ASSERT_TRUE(test::pactl("set-sink-input-volume " + streams[0] + " 30%"));
+    at = listener.frames();
+    const double turned_down = heard_db(listener, at, 500ms);
+    ASSERT_NEAR(turned_down, db(full * 0.027), 1.0) << "the mixer's level";
+
+    next_song();
+    ASSERT_TRUE(media.toggle_pause());
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(media.toggle_pause());
+    ASSERT_TRUE(media.play(4000));
+    at = listener.frames();
+    EXPECT_NEAR(heard_db(listener, at, 500ms), turned_down, 3.0) << "the next song, after a pause and a seek";
+
+    slider = 25;
+    media.set_volume(slider, slider);
+    at = listener.frames();
+    EXPECT_NEAR(heard_db(listener, at, 500ms), turned_down - 6.02, 1.0) << "the slider halves what the mixer left";
+
+    ASSERT_TRUE(test::pactl("set-sink-input-mute " + our_streams().at(0) + " 1"));
+    std::this_thread::sleep_for(200ms);
+    next_song();
+    at = listener.frames();
+    EXPECT_LT(heard_db(listener, at, 500ms), -80) << "muted in the mixer, the next song is silent";
+
+    // Unmuted in the mixer: heard again, at the share the mixer left.
+    ASSERT_TRUE(test::pactl("set-sink-input-mute " + our_streams().at(0) + " 0"));
+    std::this_thread::sleep_for(200ms);
+    next_song();
+    at = listener.frames();
+    EXPECT_NEAR(heard_db(listener, at, 500ms), turned_down - 6.02, 1.0) << "unmuted";
+}
+
+bool has_sound_card() {
+    return fs::exists("/proc/asound/card0");
+}
+
+// With no usable output (no sound server and no sound card, or a server that refuses)
+// a song is not shown playing in silence: the open fails, and at once.
+TEST_F(GstDeviceHeard, WithNoUsableOutputTheOpenFailsAtOnce) {
+    if (has_sound_card()) GTEST_SKIP() << "a sound card here plays without a server";
+    const std::string empty = test::scratch_dir();
+    ::chmod(empty.c_str(), 0700);
+    struct Case {
+        const char* name;
+        std::function<void(test::ScopedEnv&)> before;
+    } cases[] = {
+        {"no sound server", [&](test::ScopedEnv& env) { env.set("XDG_RUNTIME_DIR", empty); }},
+        {"a server that is gone", [](test::ScopedEnv&) { server_->stop(); }},
+        {"a server address leading nowhere",
+         [&](test::ScopedEnv& env) { env.set("PULSE_SERVER", "unix:" + empty + "/no-such-socket"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            test::ScopedEnv env;
+            c.before(env);
+            GstMediaDevice device;
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_FALSE(device.open(path_text(fixture("tone440.wav"))));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+            EXPECT_FALSE(device.is_open());
+            EXPECT_EQ(device.position_ms(), -1);
+        }
+        // Once the server is there, the next open plays.
+        if (!server_->running()) {
+            ASSERT_TRUE(server_->start()) << server_->error();
+        }
+        const auto listener = listen(kOutputs[0]);
+        GstMediaDevice device;
+        ASSERT_TRUE(device.open(path_text(fixture("tone440.wav"))));
+        ASSERT_TRUE(device.play(0));
+        std::this_thread::sleep_for(500ms);
+        EXPECT_LT(first_sound(listener->pcm(), 0), listener->frames()) << "heard";
+    }
+    fs::remove_all(empty);
+}
+
+// A sound server that stops answering holds no call of the device past its limit, and
+// songs play again once it goes on.
+TEST_F(GstDeviceHeard, ASoundServerThatHangsHoldsNoCallPastItsLimit) {
+    using Clock = std::chrono::steady_clock;
+    struct Resume {
+        ~Resume() { server_->resume(); }
+    } resume_at_the_end;
+    auto took = [](Clock::time_point since) { return Clock::now() - since; };
+
+    server_->suspend();
+    GstMediaDevice device;
+    auto t = Clock::now();
+    EXPECT_FALSE(device.open(path_text(fixture("steps.wav"))));
+    EXPECT_LT(took(t), 5500ms) << "the open gives up within its limit";
+    t = Clock::now();
+    EXPECT_FALSE(device.open(path_text(fixture("steps.wav"))));
+    EXPECT_LT(took(t), 100ms) << "while the output hangs, at once";
+
+    server_->resume();
+    const auto listener = listen(kOutputs[0]);
+    ASSERT_TRUE(listener->running());
+    bool opened = false;
+    for (const auto until = Clock::now() + 10s; !opened && Clock::now() < until; std::this_thread::sleep_for(100ms))
+        opened = device.open(path_text(fixture("steps.wav")));
+    ASSERT_TRUE(opened) << "the server answers again";
+    ASSERT_TRUE(device.play(0));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(first_sound(listener->pcm(), 0), listener->frames()) << "heard";
+
+    // It hangs mid-song: the pause gives up, and the song has ended where it broke.
+    server_->suspend();
+    t = Clock::now();
+    device.pause();
+    EXPECT_LT(took(t), 2500ms);
+    EXPECT_EQ(device.position_ms(), device.length_ms()) << "ended";
+    t = Clock::now();
+    device.close();
+    EXPECT_LT(took(t), 1500ms);
+}
+
+// A sink description with more than one sink: every one plays at the slider's level.
+TEST_F(GstDeviceHeard, EverySinkOfADescriptionFollowsTheSlider) {
+    GstMediaDevice device("tee name=t ! queue ! pulsesink t. ! queue ! pulsesink");
+    ASSERT_TRUE(device.open(path_text(fixture("steps.wav"))));
+    ASSERT_TRUE(device.play(0));
+    for (int level : {200, 700}) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(device.set_volume(level, level));
+        std::this_thread::sleep_for(300ms);
+        // Each stream's volume as the server applies it, in dB.
+        const std::string streams = test::pactl("list sink-inputs").value_or("");
+        const std::regex volume(R"(\n\s*Volume: front-left: \d+ / +\d+% / (-?[0-9.]+) dB)");
+        int count = 0;
+        for (auto m = std::sregex_iterator(streams.begin(), streams.end(), volume); m != std::sregex_iterator(); ++m, ++count)
+            EXPECT_NEAR(std::stod((*m)[1]), db(level / 1000.0), 0.1);
+        EXPECT_EQ(count, 2) << streams;
     }
 }
 
