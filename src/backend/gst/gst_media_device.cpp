@@ -221,13 +221,16 @@ struct StreamWatch {
     std::shared_ptr<GstPipelineShared> shared;
     std::size_t index;
 };
-void on_stream_level_changed(GObject* renderer, GParamSpec*, gpointer data) {
-    const auto& watch = *static_cast<StreamWatch*>(data);
+void read_stream_level(GstElement* renderer, GstPipelineShared& shared, std::size_t index) {
     auto* volume = GST_STREAM_VOLUME(renderer);
     const double level = gst_stream_volume_get_volume(volume, GST_STREAM_VOLUME_FORMAT_LINEAR);  // asks the server
     const bool mute = gst_stream_volume_get_mute(volume);
-    std::lock_guard lock(watch.shared->mutex);
-    if (watch.index < watch.shared->heard.size()) watch.shared->heard[watch.index] = {level, mute, true};
+    std::lock_guard lock(shared.mutex);
+    if (index < shared.heard.size()) shared.heard[index] = {level, mute, true};
+}
+void on_stream_level_changed(GObject* renderer, GParamSpec*, gpointer data) {
+    const auto& watch = *static_cast<StreamWatch*>(data);
+    read_stream_level(GST_ELEMENT(renderer), *watch.shared, watch.index);
 }
 void drop_watch(gpointer data, GClosure*) {
     delete static_cast<StreamWatch*>(data);
@@ -517,8 +520,21 @@ bool GstMediaDevice::open(const Text& path) {
 void GstMediaDevice::close() {
     if (pipeline_) {
         wait_until_level_heard();
+        // The streams' levels are read once more as they close: a renderer tells of a
+        // mixer's change only as it plays, so one made while paused is not told yet.
+        std::vector<GstElement*> streams;
+        for (const Renderer& r : renderers_)
+            streams.push_back(r.has_volume ? GST_ELEMENT(gst_object_ref(r.element)) : nullptr);
+        const auto read_and_release = [streams, shared = shared_](GstElement* p) {
+            for (std::size_t i = 0; i < streams.size(); ++i) {
+                if (!streams[i]) continue;
+                read_stream_level(streams[i], *shared, i);
+                gst_object_unref(streams[i]);
+            }
+            return gst_element_set_state(p, GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
+        };
+        on_thread(read_and_release, Clock::now() + PipelineThread::kReleaseLimit);
         take_mixer_levels();
-        change_state(GST_STATE_NULL, Clock::now() + PipelineThread::kReleaseLimit);
         drain_bus();  // old messages must not reach the next file
     }
     release_renderers();

@@ -874,6 +874,14 @@ TEST_F(GstDeviceHeard, TheMixersLevelForThePlayerHoldsForTheNextSongs) {
     next_song();
     at = listener.frames();
     EXPECT_NEAR(heard_db(listener, at, 500ms), turned_down - 6.02, 1.0) << "unmuted";
+
+    // Turned up to 60 % (0.216) while the song is paused, then stopped: the next song.
+    ASSERT_TRUE(media.toggle_pause());
+    ASSERT_TRUE(test::pactl("set-sink-input-volume " + our_streams().at(0) + " 60%"));
+    std::this_thread::sleep_for(200ms);
+    next_song();
+    at = listener.frames();
+    EXPECT_NEAR(heard_db(listener, at, 500ms), db(full * 0.216), 1.0) << "changed while paused";
 }
 
 bool has_sound_card() {
