@@ -159,7 +159,6 @@ int memory_file(const std::vector<std::uint8_t>& bytes) {
     return fd;
 }
 
-
 GstPipelineShared& shared_of(gpointer data) {
     return **static_cast<std::shared_ptr<GstPipelineShared>*>(data);
 }
