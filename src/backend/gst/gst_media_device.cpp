@@ -94,10 +94,14 @@ const char* sound_font() {
     return nullptr;
 }
 
+const char* factory_name(GstElement* element) {
+    GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+    return factory ? GST_OBJECT_NAME(factory) : "";
+}
+
 // Sets the sound font and the loudness of the MIDI synthesiser when the decoder makes one.
 void on_element_added(GstBin*, GstBin*, GstElement* element, gpointer) {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "fluiddec") != 0) return;
+    if (std::strcmp(factory_name(element), "fluiddec") != 0) return;
     if (const char* font = sound_font()) g_object_set(element, "soundfont", font, nullptr);
     g_object_set(element, "synth-gain", kSynthGain, nullptr);
 }
@@ -169,11 +173,6 @@ gpointer share(const std::shared_ptr<GstPipelineShared>& shared) {
 }
 void unshare(gpointer data) {
     delete static_cast<std::shared_ptr<GstPipelineShared>*>(data);
-}
-
-const char* factory_name(GstElement* element) {
-    GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
-    return factory ? GST_OBJECT_NAME(factory) : "";
 }
 
 // The elements that render in a sink description's bin: the sinks that are no bins.
@@ -321,7 +320,6 @@ void on_pad_added(GstElement*, GstPad* pad, gpointer data) {
     if (s && g_str_has_prefix(gst_structure_get_name(s), "audio/")) gst_pad_link(pad, output);
     if (caps) gst_caps_unref(caps);
 }
-
 
 }  // namespace
 
